@@ -1,0 +1,94 @@
+// The installer driver: the run sequence, the one global InstallState record, message boxes,
+// the exit, the text formatter and the command-line splitter.
+//
+// FormatText, FormatTextV and SplitCommandLineText are plain logic (no Windows calls) and are
+// built natively for the unit tests; everything else here calls Windows.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+// ---------------------------------------------------------------------------------------------
+// InstallState: everything the run knows, for the whole process. Flags are 0 or 1; texts are
+// NUL-terminated ANSI strings in buffers of PathBufferSize (259 characters and the NUL).
+
+enum { PathBufferSize = 260 };
+
+struct InstallStateRecord {
+  char InstallDir[PathBufferSize];
+  char MenuDir[PathBufferSize];
+  void* ProgramsRoot;  // shell item id list of the Programs folder, or null
+  char ComSpec[PathBufferSize];
+  int LegacyShellMode;
+  const char* ShellSwitchPrefix;  // "" or "/E:4096 "
+  const char* PathQuote;          // "" or "\""
+  char ShortInstallDir[PathBufferSize];
+  char IdeCommand[PathBufferSize];
+  char VcVarsPath[PathBufferSize];
+  char BorlandToolPath[PathBufferSize];
+  char WatcomEnvPath[PathBufferSize];
+  int VcOffPath, BorlandOffPath, WatcomOffPath;
+  int SelectIde, SelectVc, SelectBorland, SelectWatcom, SelectDelphi;
+  int ExamplesFirstVisit;
+  int WizardFinished;
+  uint32_t DirectoryCursor;  // offset of the next directory entry in the archive image
+  int ReplaceAll;
+  int QuickMode;
+};
+
+extern InstallStateRecord InstallState;
+
+// Caption of every message box of the installer.
+extern const char InstallerCaption[];
+
+// The longest message AlertUser shows; longer ones are replaced by "Internal: Error message too long".
+enum { MaxMessageLength = 256 };
+
+// ---------------------------------------------------------------------------------------------
+// Plain logic.
+
+// printf-style formatter of every message, path and written text. Conversions: %s (null prints
+// "(null)"), %i and %d (signed 32-bit decimal), %u, %x, %X, %o, %c, %p (a 32-bit value as eight
+// upper-case hex digits), %%. Flags, width, precision and size letters are accepted and ignored.
+// At any other character inside a conversion (or the end of the format) formatting stops and the
+// rest of the format, from that conversion's percent sign on, is copied unchanged.
+//
+// Writes at most outSize - 1 characters and a NUL (nothing when outSize is 0). Returns the length
+// the complete result has, so a result >= outSize means it was cut to fit.
+int FormatText(char* out, size_t outSize, const char* format, ...);
+int FormatTextV(char* out, size_t outSize, const char* format, va_list values);
+
+// Splits a command line in place (blanks separate tokens, a leading double quote makes a token
+// that ends at the next double quote; an unquoted start that equals moduleName byte for byte is
+// one token even with blanks). Slot 0 receives moduleName; slots 1 .. maxTokens - 1 point into
+// line. Returns the number of tokens found, the program token included.
+int SplitCommandLineText(char* line, const char* moduleName, int maxTokens, char** slots);
+
+// Does the last four characters of a COMSPEC value read ".com" (ASCII case folded)?
+int IsLegacyShell(const char* comSpec);
+
+// ASCII-only case-insensitive equality.
+int EqualsIgnoringCase(const char* a, const char* b);
+
+// ---------------------------------------------------------------------------------------------
+// Windows.
+
+// The entry point's only call: runs the whole installation and ends the process.
+[[noreturn]] void RunInstaller(void);
+
+// Splits GetCommandLineA into at most maxTokens slots; slot 0 is the module file name.
+int SplitCommandLine(int maxTokens, char** slots);
+
+// Formats a message and shows it in the OK/Cancel warning box; Cancel ends the run with exit
+// code 1, so AlertUser returns only after OK (or when the box could not be shown).
+void AlertUser(const char* format, ...);
+
+// Ends the process with the exit code, without clean-up.
+[[noreturn]] void QuitInstaller(unsigned exitCode);
+
+// 1 if directory\name (or name alone, when directory is null) names an existing file or folder.
+int FileExistsIn(const char* directory, const char* name);
+
+// Sets the phase line of the progress window, if it is open.
+void ShowPhase(const char* text);

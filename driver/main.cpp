@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "driver.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { RunInstaller(); }

@@ -1,0 +1,96 @@
+// The run sequence: every phase of an installation, in order, on the one thread.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "driver.h"
+#include "../extract/extract.h"
+#include "../payload/payload.h"
+#include "../resources/resource.h"
+#include "../wizard/wizard.h"
+
+InstallStateRecord InstallState = {
+    /* InstallDir */ "", /* MenuDir */ "", /* ProgramsRoot */ nullptr, /* ComSpec */ "",
+    /* LegacyShellMode */ 0, /* ShellSwitchPrefix */ "", /* PathQuote */ "",
+    /* ShortInstallDir */ "", /* IdeCommand */ "", /* VcVarsPath */ "", /* BorlandToolPath */ "",
+    /* WatcomEnvPath */ "", /* VcOffPath */ 0, /* BorlandOffPath */ 0, /* WatcomOffPath */ 0,
+    /* SelectIde */ 1, /* SelectVc */ 1, /* SelectBorland */ 1, /* SelectWatcom */ 1,
+    /* SelectDelphi */ 1, /* ExamplesFirstVisit */ 1, /* WizardFinished */ 0,
+    /* DirectoryCursor */ DirectoryStart, /* ReplaceAll */ 0, /* QuickMode */ 0};
+
+namespace {
+
+HWND ProgressWindow;
+
+// The progress window ignores every command, its close box included.
+INT_PTR CALLBACK ProgressProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+void OpenProgressWindow(void) {
+  ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
+                                      nullptr, ProgressProc, 0);
+  ShowPhase("Decompressing...");
+  ShowWindow(ProgressWindow, SW_SHOW);
+}
+
+void ReadShellMode(void) {
+  DWORD length = GetEnvironmentVariableA("COMSPEC", InstallState.ComSpec, PathBufferSize);
+  if (length >= PathBufferSize) InstallState.ComSpec[0] = '\0';  // did not fit: treat as unset
+  if (InstallState.ComSpec[0] != '\0') InstallState.LegacyShellMode = IsLegacyShell(InstallState.ComSpec);
+  if (InstallState.LegacyShellMode) {
+    InstallState.ShellSwitchPrefix = "/E:4096 ";
+    InstallState.PathQuote = "\"";
+  }
+}
+
+void EnterInstallDir(void) {
+  ShowPhase("Creating Directories...");
+  CreateDirectoryA(InstallState.InstallDir, nullptr);
+  if (!SetCurrentDirectoryA(InstallState.InstallDir)) {
+    DWORD error = GetLastError();
+    AlertUser("Error creating installation directory %s, Win32 error code: %p", InstallState.InstallDir,
+              error);
+    QuitInstaller(1);
+  }
+  ShowPhase("Copying Files...");
+}
+
+}  // namespace
+
+void ShowPhase(const char* text) {
+  if (ProgressWindow) SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_PHASE, text);
+}
+
+[[noreturn]] void RunInstaller(void) {
+  char* tokens[4];
+  int count = SplitCommandLine(4, tokens);
+  LocatePayload();
+  if (count > 1) {
+    if (!EqualsIgnoringCase(tokens[1], "/quick")) {
+      AlertUser("Invalid command line parameter");
+      QuitInstaller(1);
+    }
+    InstallState.QuickMode = 1;
+  }
+
+  if (!InstallState.QuickMode) {
+    ReadShellMode();
+    if (!RunWizard()) QuitInstaller(0);
+    OpenProgressWindow();
+  }
+
+  UnpackInstallerPayload();
+
+  if (!InstallState.QuickMode) EnterInstallDir();
+
+  for (int i = 0; i < FileCount; i++) ExtractNextEntry();
+
+  if (InstallState.QuickMode) QuitInstaller(0);
+
+  // The Start-menu phase joins here.
+  ShowPhase("Creating Start Menu Folders...");
+  DestroyWindow(ProgressWindow);
+  ProgressWindow = nullptr;
+  MessageBoxA(nullptr, "Norvale Kestrix Installation Complete", InstallerCaption, MB_OK | MB_SETFOREGROUND);
+  QuitInstaller(0);
+}

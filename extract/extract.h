@@ -1,0 +1,29 @@
+// File extraction: writes the archive's entries under the current directory, creating folders,
+// checking the CRC, stamping ReleaseStamp, and asking before an existing different file is
+// replaced.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Handles the directory entry at InstallState.DirectoryCursor and advances the cursor.
+void ExtractNextEntry(void);
+
+// Opens the entry's output file for writing (asking through ConfirmReplace when it exists);
+// INVALID_HANDLE_VALUE when the entry is to be skipped.
+HANDLE OpenTargetFile(const char* path, const uint8_t* data, uint32_t size);
+
+// Creates the missing folders above the path's last component; non-zero when the folder that
+// directly holds it was created by this call.
+int EnsureParentDirs(const char* path);
+
+// Compares an existing file with the archive data and asks the user when they differ:
+// 1 to replace, 0 to keep. Does not return when the user ends the installation.
+int ConfirmReplace(const char* path, const uint8_t* data, uint32_t size);
+
+// "path size bytes date time" in the user's formats, bounded by lineSize.
+void DescribeFile(char* line, size_t lineSize, const char* path, uint32_t size, const SYSTEMTIME* time);
+#endif

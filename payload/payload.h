@@ -1,0 +1,77 @@
+// The payload: the container resource, the unpacked archive image with its file directory,
+// the per-file checksum and the -lh5- stream decoder.
+//
+// Container (little-endian):          Archive image:
+//   0  u8   Method (0 lzh, 1 word runs)   0   13-byte header (skipped)
+//   1  u32  ImageSize (method 0)          13  FileCount entries, back to back:
+//   5  ...  compressed stream                   u32 DataOffset, u32 DataSize, u16 DataCrc,
+//                                               Path (backslashes, NUL-terminated)
+//                                         ..  data region (shared blocks stored once)
+//
+// Everything here but LocatePayload is plain logic and builds natively too.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+  MethodLzh = 0,
+  MethodWordRuns = 1,
+  ContainerHeaderSize = 5,   // Method and ImageSize
+  ImageHeaderSize = 13,
+  DirectoryStart = 13,
+  EntryFixedSize = 11,       // DataOffset, DataSize, DataCrc and the path's NUL
+  WordRunStep = 4096,
+};
+
+// The fixed local time of every written file: 2000-01-01 03:07:00.
+enum : uint16_t { ReleaseStampDate = 0x2821, ReleaseStampTime = 0x18E0 };
+
+// CRC-CCITT table (polynomial 0x1021, most significant bit first).
+extern const uint16_t CrcTable[256];
+
+// The checksum of length bytes, continuing from the register value start (0 for a fresh one).
+uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
+
+// Decodes the method-0 input (u32 ImageSize, then the stream) into image. Never reads past
+// input + inputLength and never writes past image + capacity. Returns the number of bytes written
+// (ImageSize when it fits, else capacity).
+uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity);
+
+// Expands method-1 word-run records into out; returns the number of bytes written. Records that
+// describe more words than fit are cut at capacity.
+uint32_t WordRunFill(const uint8_t* records, size_t recordsLength, uint8_t* out, uint32_t capacity);
+
+// Expands a whole container into image; returns the number of valid image bytes (0 for an
+// unknown method or an empty container, and the image is then left untouched).
+uint32_t UnpackPayload(const uint8_t* container, size_t containerLength, uint8_t* image,
+                       uint32_t capacity);
+
+// One directory entry as the walk sees it. Data points into the image.
+struct ArchiveEntry {
+  uint32_t DataOffset;
+  uint32_t DataSize;
+  uint16_t DataCrc;
+  const char* Path;
+  const uint8_t* Data;
+  int DataInImage;  // 0 when DataOffset/DataSize reach outside the image (Data is then null)
+};
+
+// Reads the entry at *cursor and advances the cursor past it. Returns 0 (and leaves the cursor at
+// imageSize) when no complete entry with a NUL-terminated path lies inside the image.
+int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor, ArchiveEntry* entry);
+
+#ifdef _WIN32
+// The installer's payload, once LocatePayload and UnpackPayload have run.
+extern const uint8_t* PayloadContainer;  // null when the resource could not be found or locked
+extern uint32_t PayloadContainerSize;
+extern uint8_t PayloadImage[];          // the static image area, sized from the built-in payload
+extern const uint32_t PayloadImageCapacity;
+extern uint32_t PayloadImageSize;       // valid bytes after unpacking
+
+// Finds, loads and locks resource type 1000, name 1; reports each failing step through AlertUser.
+const uint8_t* LocatePayload(void);
+
+// Unpacks PayloadContainer into PayloadImage (nothing when there is no container).
+void UnpackInstallerPayload(void);
+#endif
