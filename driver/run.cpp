@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "../extract/extract.h"
 #include "../payload/payload.h"
+#include "payload_info.h"  // generated: FileCount and PayloadImageSize of the built-in payload
 #include "../resources/resource.h"
 #include "../wizard/wizard.h"
 

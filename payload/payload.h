@@ -67,7 +67,8 @@ extern const uint8_t* PayloadContainer;  // null when the resource could not be 
 extern uint32_t PayloadContainerSize;
 extern uint8_t PayloadImage[];          // the static image area, sized from the built-in payload
 extern const uint32_t PayloadImageCapacity;
-extern uint32_t PayloadImageSize;       // valid bytes after unpacking
+extern uint32_t UnpackedImageSize;      // valid bytes after unpacking (PayloadImageSize, the
+                                        // built-in size, comes from the generated payload_info.h)
 
 // Finds, loads and locks resource type 1000, name 1; reports each failing step through AlertUser.
 const uint8_t* LocatePayload(void);
