@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the installer's icon: a kestrel's wing over a chip, in the product's blue and amber.
 
-Usage: make_icon.py OUT.ico   (writes 16x16, 32x32 and 48x48 images, 32-bit with alpha)
+Usage: make_icon.py OUT.ico   (writes 16x16 and 32x32 images, 32-bit with alpha)
 """
 import math
 import struct
@@ -52,7 +52,7 @@ def image(n):
 
 
 def main():
-    sizes = [16, 32, 48]
+    sizes = [16, 32]
     images = [image(n) for n in sizes]
     out = struct.pack("<HHH", 0, 1, len(sizes))
     offset = 6 + 16 * len(sizes)
