@@ -33,9 +33,14 @@ extern const uint16_t CrcTable[256];
 // The checksum of length bytes, continuing from the register value start (0 for a fresh one).
 uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
 
-// Decodes the method-0 input (u32 ImageSize, then the stream) into image. Never reads past
+// Decodes the method-0 input (u32 ImageSize, then the -lh5- stream) into image. Never reads past
 // input + inputLength and never writes past image + capacity. Returns the number of bytes written
-// (ImageSize when it fits, else capacity).
+// (ImageSize when it fits, else capacity); every one of them is written, whatever the stream.
+//
+// A damaged stream gives wrong bytes but stays in bounds: missing stream bytes read as 0, bytes
+// before the image start read as 0, a last match is cut at the end, counts are cut at their
+// alphabet, a short-form length above 16 or a single symbol outside its alphabet counts as
+// unused (0), and an over-full length set decodes as symbol 0 in zero bits.
 uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity);
 
 // Expands method-1 word-run records into out; returns the number of bytes written. Records that
@@ -62,13 +67,13 @@ struct ArchiveEntry {
 int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor, ArchiveEntry* entry);
 
 #ifdef _WIN32
-// The installer's payload, once LocatePayload and UnpackPayload have run.
+// The installer's payload, once LocatePayload and UnpackInstallerPayload have run. The image area
+// is PayloadImageSize bytes long (the enum of the generated payload_info.h, the exact image size
+// of the built-in payload), zero-filled at start.
 extern const uint8_t* PayloadContainer;  // null when the resource could not be found or locked
-extern uint32_t PayloadContainerSize;
-extern uint8_t PayloadImage[];          // the static image area, sized from the built-in payload
-extern const uint32_t PayloadImageCapacity;
-extern uint32_t UnpackedImageSize;      // valid bytes after unpacking (PayloadImageSize, the
-                                        // built-in size, comes from the generated payload_info.h)
+extern uint32_t PayloadContainerSize;    // 0 when there is no container
+extern uint8_t PayloadImage[];
+extern uint32_t PayloadImageUsed;        // bytes UnpackInstallerPayload filled; 0 without a container
 
 // Finds, loads and locks resource type 1000, name 1; reports each failing step through AlertUser.
 const uint8_t* LocatePayload(void);
