@@ -6,8 +6,18 @@
 #include <string.h>
 #include <windows.h>
 
-static unsigned long long Ticks(const FILETIME* t) {
-  return ((unsigned long long)t->dwHighDateTime << 32) | t->dwLowDateTime;
+// The time as a decimal count of 100-ns units (no 64-bit printf conversion needed).
+static const char* Ticks(const FILETIME* t, char* text) {
+  unsigned long long value = ((unsigned long long)t->dwHighDateTime << 32) | t->dwLowDateTime;
+  char reversed[24];
+  int n = 0;
+  do {
+    reversed[n++] = (char)('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < n; i++) text[i] = reversed[n - 1 - i];
+  text[n] = '\0';
+  return text;
 }
 
 static int PrintTimes(const char* path, const char* shown) {
@@ -15,12 +25,13 @@ static int PrintTimes(const char* path, const char* shown) {
                             FILE_ATTRIBUTE_NORMAL, NULL);
   FILETIME created, accessed, written;
   if (file == INVALID_HANDLE_VALUE) {
-    fprintf(stderr, "cannot open %s: %lu\n", path, GetLastError());
+    fprintf(stderr, "cannot open %s: %lu\n", path, (unsigned long)GetLastError());
     return 0;
   }
   GetFileTime(file, &created, &accessed, &written);
   CloseHandle(file);
-  printf("%s\t%llu\t%llu\t%llu\n", shown, Ticks(&created), Ticks(&accessed), Ticks(&written));
+  char c[24], a[24], w[24];
+  printf("%s\t%s\t%s\t%s\n", shown, Ticks(&created, c), Ticks(&accessed, a), Ticks(&written, w));
   return 1;
 }
 
@@ -56,7 +67,8 @@ int main(int argc, char** argv) {
     CloseHandle(file);
     FileTimeToLocalFileTime(&written, &local);
     FileTimeToSystemTime(&local, &t);
-    printf("%04u-%02u-%02u %02u:%02u:%02u\n", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    printf("%04u-%02u-%02u %02u:%02u:%02u\n", (unsigned)t.wYear, (unsigned)t.wMonth, (unsigned)t.wDay, (unsigned)t.wHour,
+           (unsigned)t.wMinute, (unsigned)t.wSecond);
     return 0;
   }
   if (argc != 2) {

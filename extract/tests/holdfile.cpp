@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   }
   HANDLE file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) {
-    fprintf(stderr, "cannot open %s: %lu\n", argv[1], GetLastError());
+    fprintf(stderr, "cannot open %s: %lu\n", argv[1], (unsigned long)GetLastError());
     return 2;
   }
   printf("held\n");
