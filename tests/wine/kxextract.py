@@ -1,0 +1,186 @@
+"""Helpers of the extraction scenarios (test_extract_*.py): the archive's entries as content/ defines
+them, the ReleaseStamp time in a time zone, the Windows file times of a folder, the robot steps
+that answer the replace question and the message boxes, and runs under a given TZ or Linux user.
+"""
+import calendar
+import datetime
+import os
+import pwd
+import shutil
+import subprocess
+import zoneinfo
+
+import kxwine
+
+FILETIMES = os.path.join(kxwine.BUILD, "testbin", "kx_filetimes.exe")
+HOLDFILE = os.path.join(kxwine.BUILD, "testbin", "kx_holdfile.exe")
+# setup.exe with a payload whose stored CRC of this one entry is wrong (extract/CMakeLists.txt).
+BADCRC_SETUP = os.path.join(kxwine.BUILD, "setup_badcrc.exe")
+BADCRC_ENTRY = "Include\\kestrix.h"
+
+ALERT = "Norvale Kestrix Installation"
+CONFIRM = "Norvale Kestrix Replace File"
+
+# ReleaseStamp: DOS date 0x2821, time 0x18E0, read as local time.
+RELEASE_STAMP = datetime.datetime(2000, 1, 1, 3, 7, 0)
+
+# Time zones without daylight saving time, so that the platform's conversion with the current
+# bias and the historical offset of 2000 agree whenever the tests run.
+TIME_ZONES = ("UTC", "Asia/Kolkata")
+
+# Windows counts 100-ns units from 1601-01-01 UTC.
+EPOCH_AS_FILETIME = 116444736000000000
+
+
+def entries():
+    """[(archive path with backslashes, bytes)] in directory order: sorted by the path's bytes."""
+    files = kxwine.tree(kxwine.CONTENT)
+    listed = [(path.replace("/", "\\"), data) for path, data in files.items()]
+    return sorted(listed, key=lambda entry: entry[0].encode(kxwine.ENCODING))
+
+
+def local_path(root, archive_path):
+    return os.path.join(root, *archive_path.split("\\"))
+
+
+def local_epoch(moment, tz):
+    """Seconds since 1970 of a naive local time in time zone tz."""
+    return int(moment.replace(tzinfo=zoneinfo.ZoneInfo(tz)).timestamp())
+
+
+def utc_epoch(moment):
+    return calendar.timegm(moment.timetuple())
+
+
+def as_filetime(epoch):
+    return epoch * 10000000 + EPOCH_AS_FILETIME
+
+
+def wine_date_time(moment):
+    """A date and time as GetDateFormatA and GetTimeFormatA print them in Wine's default
+    locale (English, United States; observed): "6/15/2011 2:05:09 PM"."""
+    hour = moment.hour % 12 or 12
+    return "%d/%d/%d %d:%02d:%02d %s" % (moment.month, moment.day, moment.year, hour, moment.minute,
+                                        moment.second, "AM" if moment.hour < 12 else "PM")
+
+
+def file_line(path, size, moment):
+    """A line of the replace question: "path size bytes date time"."""
+    return "%s %d bytes %s" % (path, size, wine_date_time(moment))
+
+
+def wine_env(tz="UTC", extra=None):
+    # The locale is pinned so that the date and time formats are the observed ones.
+    env = dict(os.environ, TZ=tz, LC_ALL="C.UTF-8")
+    env.update(extra or {})
+    return env
+
+
+def run_wine(args, cwd, tz="UTC", stdin=None, timeout=120, user=None):
+    """Runs a Windows program of the build (args[0]) under Wine; returns (exit code, output)."""
+    command = [kxwine.WINE_RUN] + list(args)
+    env = wine_env(tz)
+    if user is not None:
+        command = user.wrap(command)
+        env = user.env(env)
+    result = subprocess.run(command, input=stdin, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=timeout)
+    return result.returncode, result.stdout.decode(kxwine.ENCODING)
+
+
+def run_robot(script, cwd, tz="UTC", user=None):
+    return run_wine([kxwine.ROBOT, "-"], cwd, tz, stdin=script.encode(kxwine.ENCODING), user=user)
+
+
+def file_times(root, tz="UTC", user=None):
+    """{archive path: (creation, last access, last write)} as Windows reports them, in 100-ns
+    units since 1601 (UTC)."""
+    code, output = run_wine([FILETIMES, kxwine.winpath(root)], root, tz, user=user)
+    if code != 0:
+        raise AssertionError("kx_filetimes failed (%d):\n%s" % (code, output))
+    times = {}
+    for line in output.splitlines():
+        path, created, accessed, written = line.split("\t")
+        times[path] = (int(created), int(accessed), int(written))
+    return times
+
+
+# ---------------------------------------------------------------------------------------------
+# Robot steps.
+
+def start(setup=None):
+    return "timeout 20\nstart %s\n" % kxwine.command(setup or kxwine.SETUP, "/quick")
+
+
+def confirm(answer, old=None, new=None):
+    """The replace question, checked (its two lines, when given, the focus on "No", no default
+    push button) and answered: "press 101".."press 104", "key escape", "key alt+f4", "close"."""
+    steps = "window %s\n" % CONFIRM
+    if old is not None:
+        steps += "expect 106 = %s\n" % old
+    if new is not None:
+        steps += "expect 108 = %s\n" % new
+    steps += "expect focus 101\nexpect nodefault\n%s\ngone\n" % answer
+    return steps
+
+
+def alert(text, ok=True):
+    """A message box with exactly this text, answered with OK (1) or Cancel (2)."""
+    return "window %s\nexpect 65535 = %s\npress %d\ngone\n" % (ALERT, text, 1 if ok else 2)
+
+
+# ---------------------------------------------------------------------------------------------
+# An unprivileged Linux user with a Wine prefix of its own (Wine, run as root, lets a write to a
+# read-only file through).
+
+TEST_USER = "kxtest"
+
+
+class LinuxUser:
+    def __init__(self, name):
+        self.name = name
+        entry = pwd.getpwnam(name)
+        self.uid, self.gid, self.home = entry.pw_uid, entry.pw_gid, entry.pw_dir
+        self.prefix = os.path.join(kxwine.SOURCE, "build", "wine", "user-" + name)
+
+    def wrap(self, command):
+        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--init-groups", "--"] + command
+
+    def env(self, env):
+        env = dict(env, HOME=self.home, USER=self.name, LOGNAME=self.name, KX_WINEPREFIX=self.prefix)
+        env.pop("XAUTHORITY", None)
+        return env
+
+    def give(self, path):
+        """Hands a folder and everything in it to the user."""
+        for folder, dirs, files in os.walk(path):
+            for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                os.lchown(name, self.uid, self.gid)
+
+    def stop_wine(self):
+        subprocess.run(self.wrap(["wineserver", "-k"]), env=self.env(dict(os.environ, WINEPREFIX=self.prefix)),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def unprivileged_user():
+    """The test user, created if missing (as root), with its own copy of the template prefix; or
+    None when not root and no such user exists."""
+    try:
+        pwd.getpwnam(TEST_USER)
+    except KeyError:
+        if os.geteuid() != 0:
+            return None
+        subprocess.run(["useradd", "--create-home", "--user-group", "--shell", "/bin/sh", TEST_USER], check=True)
+    user = LinuxUser(TEST_USER)
+    if os.geteuid() == 0:
+        os.makedirs(user.home, exist_ok=True)
+        os.chown(user.home, user.uid, user.gid)
+    ready = os.path.join(user.prefix, ".kx-ready")
+    if not (os.path.exists(ready) and os.stat(user.prefix).st_uid == user.uid):
+        if os.geteuid() != 0:
+            return None
+        shutil.rmtree(user.prefix, ignore_errors=True)
+        subprocess.run([os.path.join(kxwine.SOURCE, "scripts", "wine-prefix")],
+                       env=dict(os.environ, KX_WINEPREFIX=user.prefix), check=True)
+        user.give(user.prefix)
+    return user
