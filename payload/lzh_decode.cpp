@@ -272,14 +272,14 @@ inline void CopyMatch(uint8_t* destination, const uint8_t* source, uint32_t leng
 
 uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* __restrict image,
                       uint32_t capacity) {
-  uint8_t sizeBytes[4] = {0, 0, 0, 0};
-  memcpy(sizeBytes, input, inputLength < 4 ? inputLength : 4);
-  uint32_t size = sizeBytes[0] | (sizeBytes[1] << 8) | (sizeBytes[2] << 16) |
-                  (static_cast<uint32_t>(sizeBytes[3]) << 24);
+  // ImageSize, its missing bytes read as 0 like the stream's.
+  size_t sizeLength = inputLength < 4 ? inputLength : 4;
+  uint32_t size = 0;
+  for (size_t i = 0; i < sizeLength; i++) size |= static_cast<uint32_t>(input[i]) << (8 * i);
   uint32_t end = size < capacity ? size : capacity;
 
-  LzhDecoder.Input = input + (inputLength < 4 ? inputLength : 4);
-  LzhDecoder.InputLength = inputLength < 4 ? 0 : inputLength - 4;
+  LzhDecoder.Input = input + sizeLength;
+  LzhDecoder.InputLength = inputLength - sizeLength;
   LzhDecoder.InputCursor = 0;
   LzhDecoder.BitWindow = 0;
   LzhDecoder.BitShift = 0;

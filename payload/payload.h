@@ -73,7 +73,7 @@ int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor,
 extern const uint8_t* PayloadContainer;  // null when the resource could not be found or locked
 extern uint32_t PayloadContainerSize;    // 0 when there is no container
 extern uint8_t PayloadImage[];
-extern uint32_t PayloadImageUsed;        // bytes UnpackInstallerPayload filled; 0 without a container
+extern uint32_t UnpackedImageSize;       // bytes UnpackInstallerPayload filled; 0 without a container
 
 // Finds, loads and locks resource type 1000, name 1; reports each failing step through AlertUser.
 const uint8_t* LocatePayload(void);

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "payload.h"
+
+namespace {
+
+struct CrcCase {
+  const char* Name;
+  std::vector<uint8_t> Data;
+  uint16_t Expected;
+};
+
+std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(PayloadCrc16, CheckValues) {
+  const CrcCase cases[] = {
+      {"abc", Text("abc"), 0x1EE4},
+      {"digits", Text("123456789"), 0xBEEF},
+      {"empty", {}, 0x0000},
+      {"one byte gives itself", {0x61}, 0x0061},
+      {"two bytes give themselves big-endian", {0x12, 0x34}, 0x1234},
+      // Data then two zero bytes is CRC-16/XMODEM of the data (0x31C3 for the digits).
+      {"digits and two zeros", Text(std::string("123456789") + '\0' + '\0'), 0x31C3},
+  };
+  for (const CrcCase& c : cases)
+    EXPECT_EQ(PayloadCrc16(c.Data.data(), c.Data.size(), 0), c.Expected) << c.Name;
+}
+
+TEST(PayloadCrc16, ContinuingEqualsOnePass) {
+  std::vector<uint8_t> data = Text("Norvale Kestrix payload, split at every place");
+  uint16_t whole = PayloadCrc16(data.data(), data.size(), 0);
+  for (size_t split = 0; split <= data.size(); split++) {
+    uint16_t first = PayloadCrc16(data.data(), split, 0);
+    EXPECT_EQ(PayloadCrc16(data.data() + split, data.size() - split, first), whole) << "split " << split;
+  }
+}
+
+TEST(PayloadCrc16, TableIsTheMsbFirstTableOfPolynomial1021) {
+  EXPECT_EQ(CrcTable[0], 0x0000);
+  EXPECT_EQ(CrcTable[1], 0x1021);
+  EXPECT_EQ(CrcTable[128], 0x9188);
+  EXPECT_EQ(CrcTable[255], 0x1EF0);
+  // The table is linear: entry a XOR b is entry a XOR entry b.
+  for (unsigned a = 0; a < 256; a++)
+    for (unsigned b = 0; b < 256; b++) ASSERT_EQ(CrcTable[a ^ b], CrcTable[a] ^ CrcTable[b]) << a << " " << b;
+}
+
+}  // namespace
