@@ -1,0 +1,41 @@
+// The payload in the running installer: the container resource, locked in place for the whole
+// run, and the static image area it unpacks into.
+#include <windows.h>
+
+#include "driver.h"
+#include "payload.h"
+#include "payload_info.h"  // generated: FileCount and PayloadImageSize of the built-in payload
+#include "../resources/resource.h"
+
+static_assert(RT_KX_PAYLOAD == 1000 && IDR_KX_PAYLOAD == 1, "the payload is resource type 1000, name 1");
+static_assert(static_cast<uint32_t>(PayloadImageSize) >= static_cast<uint32_t>(ImageHeaderSize), "the image holds at least its header");
+
+const uint8_t* PayloadContainer;
+uint32_t PayloadContainerSize;
+// Exactly the built-in image: a damaged stream's last match is cut at the end, never run past it.
+uint8_t PayloadImage[PayloadImageSize];
+uint32_t UnpackedImageSize;
+
+// Each failing step is reported, and every later step then fails with it: a step is skipped
+// rather than handed a null handle, so a failed find reports all three messages, a failed load
+// the last two.
+const uint8_t* LocatePayload(void) {
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_KX_PAYLOAD), MAKEINTRESOURCEA(RT_KX_PAYLOAD));
+  if (!found) AlertUser("Unable to locate compressed file data resource");
+  DWORD size = found ? SizeofResource(nullptr, found) : 0;
+
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  if (!loaded) AlertUser("Unable to load compressed file data resource");
+
+  const void* locked = loaded ? LockResource(loaded) : nullptr;
+  if (!locked) AlertUser("Unable to lock compressed file data resource");
+
+  PayloadContainer = static_cast<const uint8_t*>(locked);
+  PayloadContainerSize = locked ? size : 0;
+  return PayloadContainer;
+}
+
+void UnpackInstallerPayload(void) {
+  if (!PayloadContainer) return;  // reported by LocatePayload; the image stays zero-filled
+  UnpackedImageSize = UnpackPayload(PayloadContainer, PayloadContainerSize, PayloadImage, PayloadImageSize);
+}
