@@ -3,6 +3,7 @@ them, the ReleaseStamp time in a time zone, the Windows file times of a folder, 
 that answer the replace question and the message boxes, and runs under a given TZ or Linux user.
 """
 import calendar
+import contextlib
 import datetime
 import os
 import pwd
@@ -141,7 +142,8 @@ class LinuxUser:
         self.name = name
         entry = pwd.getpwnam(name)
         self.uid, self.gid, self.home = entry.pw_uid, entry.pw_gid, entry.pw_dir
-        self.prefix = os.path.join(kxwine.SOURCE, "build", "wine", "user-" + name)
+        wine_dir = os.environ.get("KX_WINE_DIR") or os.path.join(kxwine.SOURCE, "build", "wine")
+        self.prefix = os.path.join(wine_dir, "user-" + name)
 
     def wrap(self, command):
         return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--init-groups", "--"] + command
@@ -182,5 +184,9 @@ def unprivileged_user():
         shutil.rmtree(user.prefix, ignore_errors=True)
         subprocess.run([os.path.join(kxwine.SOURCE, "scripts", "wine-prefix")],
                        env=dict(os.environ, KX_WINEPREFIX=user.prefix), check=True)
+        # Debian's Wine records its server's temporary folder (root's, in the template) in the
+        # prefix; without the record the user's Wine makes a folder of its own.
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(os.path.join(user.prefix, "wineserver"))
         user.give(user.prefix)
     return user

@@ -1,0 +1,249 @@
+"""Faults while setup.exe /quick writes its entries: each is reported with its message and error
+code; after OK the run goes on with the next entry (exit 0), after Cancel it ends (exit 1). No file
+that was there before changes unless the user chose to replace it."""
+import contextlib
+import os
+import subprocess
+
+import kxextract
+import kxwine
+from kxextract import RELEASE_STAMP, alert
+
+CONTENT = dict(kxextract.entries())
+PATHS = [path for path, _ in kxextract.entries()]
+
+
+def top_folders():
+    """{top folder: its entries in directory order}."""
+    folders = {}
+    for path in PATHS:
+        if "\\" in path:
+            folders.setdefault(path.split("\\")[0], []).append(path)
+    return folders
+
+
+def write(root, path, data, mtime=None):
+    local = kxextract.local_path(root, path)
+    os.makedirs(os.path.dirname(local), exist_ok=True)
+    with open(local, "wb") as f:
+        f.write(data)
+    if mtime is not None:
+        os.utime(local, (mtime, mtime))
+    return local
+
+
+OLD_TIME = 1308126909
+
+
+class FaultTest(kxwine.ScenarioTest):
+    def run_quick(self, root, steps, exit_code, setup=None, user=None, tz="UTC"):
+        script = kxextract.start(setup) + steps + "exit %d\n" % exit_code
+        code, output = kxextract.run_robot(script, root, tz, user=user)
+        self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
+
+    def assert_written(self, root, paths):
+        for path in paths:
+            local = kxextract.local_path(root, path)
+            with open(local, "rb") as f:
+                self.assertEqual(f.read(), CONTENT[path], path)
+
+    def assert_absent(self, root, paths):
+        for path in paths:
+            self.assertFalse(os.path.lexists(kxextract.local_path(root, path)), path + " should not exist")
+
+    def assert_unchanged(self, local, data, mtime):
+        with open(local, "rb") as f:
+            self.assertEqual((f.read(), os.stat(local).st_mtime), (data, mtime), local)
+
+
+class InTheWay(FaultTest):
+    """Something stands where an entry must go. The files of the table are ordered so that the
+    changed file (answered with "Yes to All" where a case wants ReplaceAll) comes before the
+    obstacle."""
+
+    def test_obstacles(self):
+        changed, victim = PATHS[0], PATHS[-1]
+        folder, under = min(top_folders().items(), key=lambda item: (len(item[1]), item[0]))
+        # (case, obstacle, "Yes to All" first?, the messages (OK each), entries skipped)
+        cases = [
+            # CREATE_NEW on a folder fails with 80 (file exists), so the file is compared first,
+            # and opening the folder for reading fails with 5.
+            ("folder where a file goes", "folder", False,
+             ["Error reading existing file %s, Win32 error code: 00000005" % victim], [victim]),
+            # With ReplaceAll the create itself (CREATE_ALWAYS) is refused with 5.
+            ("folder where a file goes, after Yes to All", "folder", True,
+             ["Access denied writing file %s, skipping" % victim], [victim]),
+            # Held open with share mode 0: the comparison's open meets the sharing violation (32).
+            ("file held open", "held", False,
+             ["Error reading existing file %s, Win32 error code: 00000020" % victim], [victim]),
+            ("file held open, after Yes to All", "held", True,
+             ["Cannot create file %s, Win32 error code: 00000020" % victim], [victim]),
+            # A file where a folder must be: the create fails with 3, making the folder with 183
+            # (already exists), and the message names each entry's file path.
+            ("file where a folder goes", "file", False,
+             ["Unable to create directory %s, Win32 error code: 000000B7" % p for p in under], under),
+        ]
+        for case, obstacle, replace_all, messages, skipped in cases:
+            for ok in (True, False):
+                with self.subTest(case, answer="OK" if ok else "Cancel"):
+                    self.check_obstacle(obstacle, replace_all, messages, skipped, ok, changed, victim, folder)
+
+    def check_obstacle(self, obstacle, replace_all, messages, skipped, ok, changed, victim, folder):
+        root = self.fresh_dir()
+        steps = ""
+        if replace_all:
+            write(root, changed, CONTENT[changed] + b"+", OLD_TIME)
+            steps += kxextract.confirm("press 103")
+        with contextlib.ExitStack() as stack:
+            if obstacle == "folder":
+                os.makedirs(kxextract.local_path(root, victim))
+            elif obstacle == "held":
+                local = write(root, victim, CONTENT[victim], OLD_TIME)
+                stack.enter_context(self.held_open(root, local))
+            else:
+                write(root, folder, b"not a folder\r\n", OLD_TIME)
+            if ok:
+                steps += "".join(alert(m) for m in messages)
+            else:
+                steps += alert(messages[0], ok=False)
+            self.run_quick(root, steps, 0 if ok else 1)
+
+        # The obstacle is as it was.
+        if obstacle == "folder":
+            self.assertEqual(os.listdir(kxextract.local_path(root, victim)), [])
+        elif obstacle == "held":
+            self.assert_unchanged(kxextract.local_path(root, victim), CONTENT[victim], OLD_TIME)
+        else:
+            self.assert_unchanged(os.path.join(root, folder), b"not a folder\r\n", OLD_TIME)
+        first = PATHS.index(skipped[0])
+        if ok:
+            # The run went on: every other entry is there.
+            self.assert_written(root, [p for p in PATHS if p not in skipped])
+        else:
+            # Cancel ended it at once: nothing after the first fault was written.
+            self.assert_written(root, [p for p in PATHS[:first] if p not in skipped])
+            self.assert_absent(root, PATHS[first + 1:])
+
+    @contextlib.contextmanager
+    def held_open(self, root, local):
+        """Another Windows process holds the file open for writing with share mode 0."""
+        holder = subprocess.Popen([kxwine.WINE_RUN, kxextract.HOLDFILE, kxwine.winpath(local)], cwd=root,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  env=kxextract.wine_env())
+        try:
+            self.assertEqual(holder.stdout.readline().decode().strip(), "held")
+            yield
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            holder.stdout.close()
+
+
+class ReadOnlyFile(FaultTest):
+    """A read-only file is compared and asked about first; the retry that would replace it is
+    refused. Run as an unprivileged Linux user: as root, Wine lets the write through."""
+
+    def setUp(self):
+        self.user = kxextract.unprivileged_user()
+        if self.user is None:
+            self.skipTest("needs root, or the user %s with its own Wine prefix" % kxextract.TEST_USER)
+        self.addCleanup(self.user.stop_wine)
+
+    def test_replace_refused(self):
+        path = PATHS[len(PATHS) // 2]
+        for ok in (True, False):
+            with self.subTest(answer="OK" if ok else "Cancel"):
+                root = self.fresh_dir()
+                old = CONTENT[path] + b"+"
+                local = write(root, path, old, OLD_TIME)
+                os.chmod(local, 0o444)
+                self.user.give(root)
+                steps = kxextract.confirm("press 102")
+                steps += alert("Access denied writing file %s, skipping" % path, ok)
+                self.run_quick(root, steps, 0 if ok else 1, user=self.user)
+                self.assert_unchanged(local, old, OLD_TIME)
+                later = PATHS[PATHS.index(path) + 1:]
+                if ok:
+                    self.assert_written(root, [p for p in PATHS if p != path])
+                else:
+                    self.assert_absent(root, later)
+
+
+class FullDisk(FaultTest):
+    """A small tmpfs as the installation folder (reached through Wine's drive Z:), filled up so
+    that exactly enough pages are left for the entries before the first one of more than a page,
+    and one page more: that entry's one write is short, and the next non-empty one finds the
+    disk full."""
+
+    PAGE = 4096
+
+    @classmethod
+    def plan(cls):
+        """(free pages, [(entry, error code, bytes that reach the disk)] of the first two faults)."""
+        pages = [-(-len(CONTENT[path]) // cls.PAGE) for path in PATHS]
+        big = next(i for i, n in enumerate(pages) if n > 1)
+        free = sum(pages[:big]) + 1
+        second = next(p for p in PATHS[big + 1:] if CONTENT[p])
+        return free, [(PATHS[big], "00000000", cls.PAGE), (second, "00000070", 0)]
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root")
+        self.free, self.faults = self.plan()
+        self.root = self.fresh_dir()
+        size = (self.free + 16) * self.PAGE
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0777" % size, "tmpfs", self.root], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", self.root])
+        # Fill it, then give the free pages back.
+        fd = os.open(os.path.join(self.root, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            with contextlib.suppress(OSError):
+                while os.write(fd, b"\0" * self.PAGE) == self.PAGE:
+                    pass
+            os.ftruncate(fd, os.fstat(fd).st_size // self.PAGE * self.PAGE - self.free * self.PAGE)
+        finally:
+            os.close(fd)
+        st = os.statvfs(self.root)
+        self.assertEqual(st.f_bavail * st.f_frsize, self.free * self.PAGE, "free space on the tmpfs")
+
+    def test_write_fails(self):
+        (first, first_code, first_size), (second, second_code, _) = self.faults
+        steps = alert("Unable to write file %s, Win32 error code: %s" % (first, first_code))
+        steps += alert("Unable to write file %s, Win32 error code: %s" % (second, second_code), ok=False)
+        self.run_quick(self.root, steps, 1)
+        # Everything before the first fault is there. After OK that file kept what fit, got its
+        # time stamps and was closed; the run went on to the next entries, and the one that found
+        # the disk full was left created and empty by the Cancel.
+        self.assert_written(self.root, PATHS[:PATHS.index(first)])
+        local = kxextract.local_path(self.root, first)
+        with open(local, "rb") as f:
+            self.assertEqual(f.read(), CONTENT[first][:first_size])
+        self.assertEqual(os.stat(local).st_mtime, kxextract.local_epoch(RELEASE_STAMP, "UTC"))
+        self.assertEqual(os.path.getsize(kxextract.local_path(self.root, second)), 0)
+        self.assert_absent(self.root, PATHS[PATHS.index(second) + 1:])
+
+
+class DamagedPayload(FaultTest):
+    """setup_badcrc.exe stores a wrong CRC for one entry whose data is right: the check comes after
+    the file is created and before it is written; after OK it is written all the same."""
+
+    def test_crc_mismatch(self):
+        path = kxextract.BADCRC_ENTRY
+        message = "CRC check failed for file %s" % path
+        for ok in (True, False):
+            with self.subTest(answer="OK" if ok else "Cancel"):
+                root = self.fresh_dir()
+                self.run_quick(root, alert(message, ok), 0 if ok else 1, setup=kxextract.BADCRC_SETUP)
+                local = kxextract.local_path(root, path)
+                if ok:
+                    self.assert_written(root, PATHS)
+                    self.assertEqual(os.stat(local).st_mtime, kxextract.local_epoch(RELEASE_STAMP, "UTC"))
+                else:
+                    # Created, not yet written, when Cancel ended the run.
+                    self.assertEqual(os.path.getsize(local), 0)
+                    self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
