@@ -1,0 +1,424 @@
+// kxpack: builds the installer's payload from a folder, and reads payloads back (from a bare
+// container or from a built setup.exe) with the installer's own decoder and directory walk.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "file_io.h"
+#include "image_build.h"
+#include "payload_read.h"
+#include "tree_scan.h"
+
+namespace kxpack {
+namespace {
+
+constexpr int kExitOk = 0, kExitBad = 1, kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: kxpack pack DIR -o FILE [--header H] [--corrupt-crc PATH]...\n"
+    "       kxpack list FILE\n"
+    "       kxpack unpack FILE -C DIR\n"
+    "       kxpack decode FILE -o IMAGE\n"
+    "       kxpack --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "Builds the setup program's payload (resource type 1000, name 1) and reads it back.\n"
+    "\n"
+    "pack DIR -o FILE [--header H]\n"
+    "    Packs every file below DIR into the container FILE. With --header, also writes the C++\n"
+    "    header H that the installer build includes: FileCount and PayloadImageSize.\n"
+    "    Directory order: entries sorted by the byte values of their backslash paths relative\n"
+    "    to DIR (ASCII order: \"A.txt\" < \"B\\x\" < \"a.txt\" < \"a\\x\"). Files with identical\n"
+    "    content share one data block; blocks follow the directory back to back, in the order\n"
+    "    the directory first names them. Empty folders are not carried.\n"
+    "    Refused (nothing is written): symbolic links and other non-regular files, names that\n"
+    "    Windows cannot hold (<>:\"|?* or a backslash, control characters, non-ASCII, a trailing\n"
+    "    dot or blank, CON PRN AUX NUL COM1-9 LPT1-9 with any extension), two names that\n"
+    "    differ only in letter case, paths of 260 characters or more, files over 4 GiB - 1, an\n"
+    "    image over 1 GiB, more than 65535 files, no files at all, output inside DIR.\n"
+    "    FILE and H are replaced all at once, only after everything succeeded.\n"
+    "    --corrupt-crc PATH   for tests only: store a wrong CRC for entry PATH (its data stays\n"
+    "                         right), giving a payload that fails the installer's CRC check.\n"
+    "list FILE\n"
+    "    FILE is a container or a PE file (setup.exe) that carries one. Prints each entry's\n"
+    "    size, CRC and path (\"= PATH\": shares the data block of that earlier entry) and a\n"
+    "    summary; checks every CRC and that every entry lies inside the image.\n"
+    "unpack FILE -C DIR\n"
+    "    Writes every entry under DIR ('\\' becomes '/'), refusing paths that would leave DIR.\n"
+    "    Entries that fail the CRC check are written and reported.\n"
+    "decode FILE -o IMAGE\n"
+    "    Writes the unpacked archive image.\n"
+    "\n"
+    "Image layout: 13-byte header (\"KXPACK\", u8 format version 1, u16 entry count, u16 CRC of\n"
+    "the directory, u16 0), then the directory (u32 DataOffset, u32 DataSize, u16 DataCrc, path,\n"
+    "NUL per entry), then the data. Container: u8 method 0, u32 image size, -lh5- stream.\n"
+    "list and unpack also check the directory CRC, the paths and that the data blocks fill the\n"
+    "image back to back.\n"
+    "\n"
+    "Exit codes: 0 success, 1 bad input, a refusal or a failed check, 2 usage error.\n";
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+struct Args {
+  std::vector<std::string> positional;
+  std::map<std::string, std::vector<std::string>> options;
+
+  const std::string* One(const std::string& name) const {
+    auto it = options.find(name);
+    return it == options.end() ? nullptr : &it->second.back();
+  }
+};
+
+// A usage error names no file: it is printed with the usage summary.
+[[noreturn]] void UsageError(const std::string& message) { throw Failure("", message, kExitUsage); }
+
+// Options with a value, as "-o FILE", "--header H" or "--header=H"; each may be given once unless
+// listed as repeatable.
+Args ParseArgs(int argc, char** argv, int first, const std::set<std::string>& known,
+               const std::set<std::string>& repeatable = {}) {
+  Args args;
+  for (int i = first; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::string name = arg, value;
+      size_t eq = arg.find('=');
+      bool inlineValue = arg.compare(0, 2, "--") == 0 && eq != std::string::npos;
+      if (inlineValue) name = arg.substr(0, eq);
+      if (!known.count(name)) UsageError("unknown option " + name);
+      if (inlineValue) value = arg.substr(eq + 1);
+      else if (i + 1 < argc) value = argv[++i];
+      else UsageError("option " + name + " needs a value");
+      if (value.empty()) UsageError("option " + name + " needs a value");
+      std::vector<std::string>& values = args.options[name];
+      if (!values.empty() && !repeatable.count(name)) UsageError("option " + name + " given twice");
+      values.push_back(value);
+    } else {
+      args.positional.push_back(arg);
+    }
+  }
+  return args;
+}
+
+const std::string& Required(const Args& args, const std::string& name) {
+  const std::string* value = args.One(name);
+  if (!value) UsageError("missing " + name);
+  return *value;
+}
+
+void ExpectPositional(const Args& args, size_t count, const char* what) {
+  if (args.positional.size() != count) UsageError(std::string("expected ") + what);
+}
+
+void Report(const std::string& file, const std::string& message) {
+  std::fprintf(stderr, "kxpack: %s: %s\n", file.c_str(), message.c_str());
+}
+
+std::string Hex4(uint16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// pack
+
+std::string RealFolder(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Refuses an output that would land inside the tree being packed (a later run would pack it).
+void CheckOutsideTree(const std::string& root, const std::string& output) {
+  std::string tree = RealFolder(root), folder = RealFolder(ParentOf(output));
+  if (folder.empty()) throw Failure(output, "its folder does not exist");
+  if (folder == tree || folder.compare(0, tree.size() + 1, tree + "/") == 0)
+    throw Failure(output, "lies inside the folder being packed (" + root + ")");
+}
+
+int Pack(int argc, char** argv) {
+  Args args = ParseArgs(argc, argv, 2, {"-o", "--header", "--corrupt-crc"}, {"--corrupt-crc"});
+  ExpectPositional(args, 1, "one folder to pack");
+  const std::string& root = args.positional[0];
+  const std::string& output = Required(args, "-o");
+  const std::string* header = args.One("--header");
+  if (header && *header == output) UsageError("-o and --header name the same file");
+
+  TreeScan scan = ScanTree(root);
+  if (!scan.problems.empty()) {
+    for (const TreeProblem& p : scan.problems) Report(p.diskPath, p.message);
+    Report(root, "refused (" + std::to_string(scan.problems.size()) + " problem" +
+                     (scan.problems.size() == 1 ? "" : "s") + "); nothing written");
+    return kExitBad;
+  }
+  if (scan.files.empty()) throw Failure(root, "holds no files; nothing written");
+  if (scan.files.size() > kMaxEntries)
+    throw Failure(root, "holds " + std::to_string(scan.files.size()) + " files, more than the " +
+                            std::to_string(kMaxEntries) + " the image header can count; nothing written");
+  CheckOutsideTree(root, output);
+  if (header) CheckOutsideTree(root, *header);
+  for (const std::string& folder : scan.emptyFolders)
+    Report(folder, "note: empty folder, not carried (the archive lists files only)");
+
+  // Size limits, from the sizes on disk before anything is read: the image holds at least the
+  // header, the directory and the largest file.
+  std::vector<std::string> paths;
+  const TreeFile* largest = &scan.files[0];
+  for (const TreeFile& f : scan.files) {
+    if (f.size > UINT32_MAX)
+      throw Failure(f.diskPath, std::to_string(f.size) + " bytes is too large for the format's 32-bit size field");
+    if (f.size > largest->size) largest = &f;
+    paths.push_back(f.archivePath);
+  }
+  uint64_t least = kImageHeaderSize + DirectorySize(paths) + largest->size;
+  if (least > kMaxImageSize)
+    throw Failure(largest->diskPath, "the image would be at least " + std::to_string(least) +
+                                         " bytes, more than the limit of " + std::to_string(kMaxImageSize));
+
+  std::set<std::string> corrupt;
+  if (auto it = args.options.find("--corrupt-crc"); it != args.options.end())
+    for (std::string path : it->second) {
+      for (char& c : path)
+        if (c == '/') c = '\\';
+      corrupt.insert(path);
+    }
+
+  std::vector<PackFile> files;
+  for (const TreeFile& f : scan.files) {
+    PackFile p;
+    p.archivePath = f.archivePath;
+    p.data = ReadWholeFile(f.diskPath);
+    if (p.data.size() > UINT32_MAX) throw Failure(f.diskPath, "grew too large while being read");
+    p.corruptCrc = corrupt.erase(f.archivePath) > 0;
+    files.push_back(std::move(p));
+  }
+  if (!corrupt.empty()) throw Failure(*corrupt.begin(), "--corrupt-crc names no entry of the payload", kExitUsage);
+
+  PackedImage packed;
+  try {
+    packed = BuildImage(files);
+  } catch (const std::length_error&) {
+    throw Failure(root, "the image would be more than " + std::to_string(kMaxImageSize) + " bytes; nothing written");
+  }
+  std::vector<uint8_t> container = MakeContainer(packed.image);
+
+  // What the installer will see: decode the container with its decoder before shipping it.
+  UnpackedImage check = UnpackContainer(container.data(), container.size(), output);
+  if (check.size != packed.image.size() || std::memcmp(check.bytes.get(), packed.image.data(), check.size) != 0)
+    throw Failure(output, "internal error: the encoded stream does not decode back to the image; nothing written");
+
+  AtomicOutputs outputs;
+  outputs.Stage(output, container.data(), container.size());
+  if (header) {
+    std::string text = PayloadInfoHeader(packed.fileCount, static_cast<uint32_t>(packed.image.size()));
+    outputs.Stage(*header, text.data(), text.size());
+  }
+  outputs.Commit();
+  std::printf("kxpack: %s: %u files, %u distinct blocks, image %zu bytes, container %zu bytes\n", output.c_str(),
+              packed.fileCount, packed.blockCount, packed.image.size(), container.size());
+  return kExitOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// list, unpack, decode
+
+struct OpenedPayload {
+  LoadedContainer container;
+  UnpackedImage image;
+  DirectoryWalk walk;
+};
+
+OpenedPayload OpenPayload(const std::string& file) {
+  OpenedPayload p;
+  p.container = LoadContainer(file);
+  p.image = UnpackContainer(p.container.data(), p.container.length, file);
+  p.walk = WalkDirectory(p.image.bytes.get(), p.image.size);
+  return p;
+}
+
+// Prints the walk's problems (a badly damaged image can have one per entry: the first 20 are
+// enough to see what happened) and gives the exit code.
+int ReportProblems(const std::string& file, const DirectoryWalk& walk, size_t extra) {
+  const size_t shown = 20;
+  for (size_t i = 0; i < walk.problems.size() && i < shown; ++i) Report(file, walk.problems[i]);
+  if (walk.problems.size() > shown)
+    Report(file, "... and " + std::to_string(walk.problems.size() - shown) + " more problems");
+  return walk.problems.empty() && extra == 0 ? kExitOk : kExitBad;
+}
+
+int List(int argc, char** argv) {
+  Args args = ParseArgs(argc, argv, 2, {});
+  ExpectPositional(args, 1, "one payload file");
+  const std::string& file = args.positional[0];
+  OpenedPayload p = OpenPayload(file);
+  const std::vector<WalkedEntry>& entries = p.walk.entries;
+
+  std::printf("%10s  %-4s  %s\n", "size", "crc", "path");
+  for (const WalkedEntry& w : entries) {
+    const ArchiveEntry& e = w.entry;
+    std::string note;
+    if (w.sharesWith >= 0) note += "  = " + std::string(entries[w.sharesWith].entry.Path);
+    if (!e.DataInImage) note += "  (outside the image)";
+    else if (w.computedCrc != e.DataCrc) note += "  (CRC mismatch: data gives " + Hex4(w.computedCrc) + ")";
+    std::printf("%10u  %s  %s%s\n", e.DataSize, Hex4(e.DataCrc).c_str(), e.Path, note.c_str());
+  }
+  std::printf("%zu entries, %u distinct blocks, image %u bytes, container %zu bytes", entries.size(),
+              p.walk.blockCount, p.image.size, p.container.length);
+  if (p.container.fromPe)
+    std::printf(" (resource type 1000, name 1, language %u, at file offset %zu)", p.container.peLanguage,
+                p.container.offset);
+  std::printf("\n");
+  return ReportProblems(file, p.walk, 0);
+}
+
+// Creates the folders of relative below root, refusing to pass through a symbolic link.
+bool MakeParents(const std::string& root, const std::string& relative, std::string* why) {
+  size_t slash = 0;
+  while ((slash = relative.find('/', slash)) != std::string::npos) {
+    std::string folder = root + "/" + relative.substr(0, slash++);
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      *why = folder + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " exists and is not a folder");
+      return false;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      *why = "cannot create " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteEntry(const std::string& target, const uint8_t* data, uint32_t size, std::string* why) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    *why = "cannot create " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  for (uint32_t done = 0; ok && done < size;) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<uint32_t>(n);
+  }
+  if (!ok) *why = "cannot write " + target + ": " + std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    *why = "cannot write " + target + ": " + std::strerror(errno);
+  }
+  return ok;
+}
+
+int Unpack(int argc, char** argv) {
+  Args args = ParseArgs(argc, argv, 2, {"-C"});
+  ExpectPositional(args, 1, "one payload file");
+  const std::string& file = args.positional[0];
+  std::string root = Required(args, "-C");
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  OpenedPayload p = OpenPayload(file);
+
+  if (::mkdir(root.c_str(), 0777) != 0 && errno != EEXIST) throw Failure(root, std::strerror(errno));
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw Failure(root, "is not a folder");
+
+  size_t failed = 0, written = 0;
+  for (const WalkedEntry& w : p.walk.entries) {
+    const ArchiveEntry& e = w.entry;
+    if (!e.DataInImage) continue;  // reported by the walk
+    std::string why;
+    std::string relative = SafeRelativePath(e.Path, &why);
+    bool ok = !relative.empty() && MakeParents(root, relative, &why) &&
+              WriteEntry(root + "/" + relative, e.Data, e.DataSize, &why);
+    if (ok) {
+      ++written;
+    } else {
+      Report(file, std::string(e.Path) + ": not written: " + why);
+      ++failed;
+    }
+  }
+  std::printf("kxpack: %s: wrote %zu of %zu entries\n", root.c_str(), written, p.walk.entries.size());
+  return ReportProblems(file, p.walk, failed);
+}
+
+int Decode(int argc, char** argv) {
+  Args args = ParseArgs(argc, argv, 2, {"-o"});
+  ExpectPositional(args, 1, "one payload file");
+  const std::string& file = args.positional[0];
+  const std::string& output = Required(args, "-o");
+  LoadedContainer container = LoadContainer(file);
+  UnpackedImage image = UnpackContainer(container.data(), container.length, file);
+  FILE* out = std::fopen(output.c_str(), "wb");
+  if (!out) throw Failure(output, std::string("cannot create: ") + std::strerror(errno));
+  bool ok = std::fwrite(image.bytes.get(), 1, image.size, out) == image.size;
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) {
+    std::remove(output.c_str());
+    throw Failure(output, "cannot write the image");
+  }
+  return kExitOk;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("kxpack 1.0 (image format %u)\n", kImageFormatVersion);
+    return kExitOk;
+  }
+  for (int i = 2; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    }
+  if (command == "pack") return Pack(argc, argv);
+  if (command == "list") return List(argc, argv);
+  if (command == "unpack") return Unpack(argc, argv);
+  if (command == "decode") return Decode(argc, argv);
+  UsageError("unknown command " + command);
+}
+
+}  // namespace
+}  // namespace kxpack
+
+int main(int argc, char** argv) {
+  try {
+    return kxpack::Main(argc, argv);
+  } catch (const kxpack::Failure& f) {
+    if (f.file.empty()) {
+      std::fprintf(stderr, "kxpack: %s\n%s", f.what(), kxpack::kUsage);
+    } else {
+      kxpack::Report(f.file, f.what());
+    }
+    return f.exitCode;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kxpack: out of memory\n");
+    return kxpack::kExitBad;
+  }
+}

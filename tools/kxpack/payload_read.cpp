@@ -1,0 +1,179 @@
+#include "payload_read.h"
+
+#include <cstring>
+#include <map>
+
+#include "file_io.h"
+#include "image_build.h"
+#include "pe_resource.h"
+#include "tree_scan.h"
+
+namespace kxpack {
+namespace {
+
+constexpr uint32_t kPayloadResourceType = 1000, kPayloadResourceName = 1;
+
+std::string Hex4(uint16_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, v >>= 4) s[i] = digits[v & 15];
+  return s;
+}
+
+uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// A kxpack image has its distinct blocks back to back from the end of the directory to the end
+// of the image. The installer does not need that, but a payload that breaks it was not written
+// by kxpack as it is (a damaged size field, for one).
+void CheckDataRegion(const std::map<std::pair<uint32_t, uint32_t>, int>& blocks, uint32_t directoryEnd,
+                     uint32_t size, DirectoryWalk& walk) {
+  uint64_t covered = 0, lowest = size, highest = directoryEnd;
+  for (const auto& block : blocks) {
+    uint64_t offset = block.first.first, end = offset + block.first.second;
+    covered += block.first.second;
+    if (offset < lowest) lowest = offset;
+    if (end > highest) highest = end;
+  }
+  if (lowest != directoryEnd || highest != size || covered != size - uint64_t{directoryEnd})
+    walk.problems.push_back("the data blocks do not fill the image back to back: the directory ends at " +
+                            std::to_string(directoryEnd) + ", the blocks span " + std::to_string(lowest) + " to " +
+                            std::to_string(highest) + " with " + std::to_string(covered) + " bytes, the image has " +
+                            std::to_string(size) + " bytes");
+}
+
+}  // namespace
+
+LoadedContainer LoadContainer(const std::string& path) {
+  LoadedContainer c;
+  c.file = ReadWholeFile(path);
+  c.length = c.file.size();
+  if (LooksLikePe(c.file.data(), c.file.size())) {
+    PeResource r;
+    std::string why;
+    if (!FindPeResource(c.file.data(), c.file.size(), kPayloadResourceType, kPayloadResourceName, &r, &why))
+      throw Failure(path, why);
+    c.offset = r.fileOffset;
+    c.length = r.size;
+    c.fromPe = true;
+    c.peLanguage = r.language;
+  }
+  return c;
+}
+
+UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file) {
+  if (length < 1) throw Failure(file, "the payload container is empty");
+  UnpackedImage out;
+  out.method = container[0];
+  uint64_t capacity = 0;
+  if (out.method == MethodLzh) {
+    if (length < ContainerHeaderSize) throw Failure(file, "the payload container is truncated (no image size)");
+    capacity = ReadU32(container + 1);
+  } else if (out.method == MethodWordRuns) {
+    // Each 5-byte record adds at most 255 words.
+    capacity = ((length - 1) / 5 + 1) * uint64_t{255 * 4};
+  } else {
+    throw Failure(file, "unknown payload method " + std::to_string(out.method));
+  }
+  if (capacity > kMaxImageSize)
+    throw Failure(file, "the payload declares an image of " + std::to_string(capacity) +
+                            " bytes, more than the limit of " + std::to_string(kMaxImageSize) +
+                            " (a damaged container)");
+  out.bytes.reset(new uint8_t[capacity ? capacity : 1]);
+  std::memset(out.bytes.get(), 0, capacity);  // the installer's image area starts zero-filled
+  out.size = UnpackPayload(container, length, out.bytes.get(), static_cast<uint32_t>(capacity));
+  return out;
+}
+
+DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
+  DirectoryWalk walk;
+  if (size < kImageHeaderSize) {
+    walk.problems.push_back("the image is " + std::to_string(size) + " bytes, shorter than its header");
+    return walk;
+  }
+  walk.countFromHeader = std::memcmp(image, kImageMagic, sizeof kImageMagic) == 0;
+  if (walk.countFromHeader) {
+    if (image[kVersionAt] != kImageFormatVersion)
+      walk.problems.push_back("image format version " + std::to_string(image[kVersionAt]) + " is not " +
+                              std::to_string(kImageFormatVersion));
+    walk.expectedCount = image[kCountAt] | image[kCountAt + 1] << 8;
+  } else {
+    walk.problems.push_back(
+        "the image header is not a kxpack header: the payload is damaged or was not made by kxpack (the entry "
+        "count is guessed from where the data begins)");
+  }
+
+  std::map<std::pair<uint32_t, uint32_t>, int> firstOfBlock;
+  std::map<std::string, std::string> folded;  // the installer's file system ignores letter case
+  uint32_t cursor = DirectoryStart;
+  uint64_t dataStart = size;  // foreign header: the directory ends where the first data begins
+  while (walk.countFromHeader ? walk.entries.size() < walk.expectedCount : cursor < dataStart) {
+    WalkedEntry w;
+    w.at = cursor;
+    if (!TakeArchiveEntry(image, size, &cursor, &w.entry)) {
+      walk.problems.push_back("the directory breaks off at image offset " + std::to_string(w.at) + " after " +
+                              std::to_string(walk.entries.size()) + " entries");
+      break;
+    }
+    const ArchiveEntry& e = w.entry;
+    const std::string label = *e.Path ? std::string(e.Path) : "entry " + std::to_string(walk.entries.size() + 1);
+    std::string why = ArchivePathProblem(e.Path);
+    if (!why.empty()) walk.problems.push_back(label + ": cannot be written on Windows: " + why);
+    auto same = folded.emplace(FoldCase(e.Path), e.Path);
+    if (!same.second && *e.Path)
+      walk.problems.push_back(label + ": names the same file as " + same.first->second + " (letter case aside)");
+    w.computedCrc = e.DataInImage ? PayloadCrc16(e.Data, e.DataSize, 0) : 0;
+    auto first = firstOfBlock.emplace(std::make_pair(e.DataOffset, e.DataSize), static_cast<int>(walk.entries.size()));
+    w.sharesWith = first.second ? -1 : first.first->second;
+    if (!e.DataInImage) {
+      walk.problems.push_back(label + ": data at offset " + std::to_string(e.DataOffset) + ", " +
+                              std::to_string(e.DataSize) + " bytes, lies outside the image of " +
+                              std::to_string(size) + " bytes");
+    } else if (w.computedCrc != e.DataCrc) {
+      walk.problems.push_back(label + ": CRC check failed: stored " + Hex4(e.DataCrc) +
+                              ", data gives " + Hex4(w.computedCrc));
+    }
+    if (e.DataInImage && e.DataSize > 0 && e.DataOffset < dataStart) dataStart = e.DataOffset;
+    walk.entries.push_back(w);
+  }
+  if (!walk.countFromHeader) walk.expectedCount = static_cast<uint32_t>(walk.entries.size());
+  walk.blockCount = static_cast<uint32_t>(firstOfBlock.size());
+  if (walk.countFromHeader && walk.entries.size() == walk.expectedCount) {
+    uint16_t stored = static_cast<uint16_t>(image[kDirectoryCrcAt] | image[kDirectoryCrcAt + 1] << 8);
+    uint16_t computed = PayloadCrc16(image + DirectoryStart, cursor - DirectoryStart, 0);
+    if (stored != computed)
+      walk.problems.push_back("directory CRC check failed: stored " + Hex4(stored) + ", directory gives " +
+                              Hex4(computed) + " (paths, offsets or sizes are damaged)");
+  }
+  if (walk.countFromHeader && walk.problems.empty()) CheckDataRegion(firstOfBlock, cursor, size, walk);
+  return walk;
+}
+
+std::string SafeRelativePath(const std::string& archivePath, std::string* why) {
+  if (archivePath.empty()) {
+    *why = "the path is empty";
+    return "";
+  }
+  if (archivePath.find(':') != std::string::npos) {
+    *why = "the path has a drive letter or a colon";
+    return "";
+  }
+  if (archivePath[0] == '\\' || archivePath[0] == '/') {
+    *why = "the path is absolute";
+    return "";
+  }
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = archivePath.find_first_of("\\/", start);
+    std::string name = archivePath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (name.empty() || name == "." || name == "..") {
+      *why = name.empty() ? "the path has an empty component" : "the path has a \"" + name + "\" component";
+      return "";
+    }
+    out += (out.empty() ? "" : "/") + name;
+    if (end == std::string::npos) return out;
+    start = end + 1;
+  }
+}
+
+}  // namespace kxpack

@@ -1,0 +1,63 @@
+// Reading a payload back: from a bare container or from a built setup.exe, unpacked and walked
+// with the installer's own decoder and directory walk, so kxpack sees what the installer sees.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "payload.h"
+
+namespace kxpack {
+
+struct LoadedContainer {
+  std::vector<uint8_t> file;  // the whole input file
+  size_t offset = 0;          // where the container starts in it
+  size_t length = 0;
+  bool fromPe = false;
+  uint32_t peLanguage = 0;
+  const uint8_t* data() const { return file.data() + offset; }
+};
+
+// Reads path; a PE file ("MZ") yields its resource type 1000, name 1 (throws Failure).
+LoadedContainer LoadContainer(const std::string& path);
+
+struct UnpackedImage {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t size = 0;
+  uint8_t method = 0;
+};
+
+// Expands the container through UnpackPayload (throws Failure naming file for an unknown method,
+// a truncated container or an image size above kMaxImageSize).
+UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file);
+
+struct WalkedEntry {
+  ArchiveEntry entry;
+  uint32_t at;                // image offset of the entry
+  uint16_t computedCrc;       // valid when entry.DataInImage
+  int sharesWith;             // index of the first entry with the same block, or -1
+};
+
+struct DirectoryWalk {
+  std::vector<WalkedEntry> entries;
+  uint32_t expectedCount = 0;  // from the kxpack header, or inferred
+  bool countFromHeader = false;
+  uint32_t blockCount = 0;
+  std::vector<std::string> problems;  // header, truncated directory, data outside the image, CRC
+};
+
+// Walks the directory of image with TakeArchiveEntry. The count comes from the kxpack header;
+// without one (a problem in itself) the walk stops where the data region begins (the lowest
+// DataOffset seen). Problems: a missing or unknown header, a directory that breaks off, data
+// outside the image, a CRC mismatch, a path that fails the name rules or repeats another one
+// letter case aside, and data blocks that do not fill the image back to back.
+DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size);
+
+// The relative '/' path to write entry path under (backslashes and slashes both separate);
+// empty with *why set when the path is absolute, has a drive letter or a colon, an empty, "."
+// or ".." component, so it could land outside the target folder.
+std::string SafeRelativePath(const std::string& archivePath, std::string* why);
+
+}  // namespace kxpack
