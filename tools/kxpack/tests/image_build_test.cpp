@@ -1,0 +1,118 @@
+// The archive image kxpack lays out, checked through the installer's own walk and decoder.
+#include "image_build.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "payload.h"
+#include "payload_read.h"
+
+namespace kxpack {
+namespace {
+
+PackFile File(const std::string& path, const std::string& data, bool corrupt = false) {
+  PackFile f;
+  f.archivePath = path;
+  f.data.assign(data.begin(), data.end());
+  f.corruptCrc = corrupt;
+  return f;
+}
+
+std::vector<ArchiveEntry> Walk(const std::vector<uint8_t>& image, uint32_t count) {
+  std::vector<ArchiveEntry> entries;
+  uint32_t cursor = DirectoryStart;
+  for (uint32_t i = 0; i < count; ++i) {
+    ArchiveEntry e;
+    if (!TakeArchiveEntry(image.data(), static_cast<uint32_t>(image.size()), &cursor, &e)) break;
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+TEST(BuildImage, HeaderDirectoryAndSharedBlocks) {
+  PackedImage p = BuildImage({File("a.txt", "abc"), File("b\\c", "world!"), File("d", "abc"), File("e", ""),
+                              File("f", "")});
+  const std::vector<uint8_t>& image = p.image;
+  ASSERT_GE(image.size(), 13u);
+  EXPECT_EQ(std::string(image.begin(), image.begin() + 9), std::string("KXPACK\x01\x05\x00", 9));
+  EXPECT_EQ(image[11], 0);
+  EXPECT_EQ(image[12], 0);
+  EXPECT_EQ(p.fileCount, 5u);
+  EXPECT_EQ(p.blockCount, 3u);  // "abc", "world!" and the empty block
+
+  std::vector<ArchiveEntry> e = Walk(image, 5);
+  ASSERT_EQ(e.size(), 5u);
+  const uint32_t dataStart = 13 + (11 + 5) + (11 + 3) + (11 + 1) * 3;
+  EXPECT_STREQ(e[0].Path, "a.txt");
+  EXPECT_STREQ(e[1].Path, "b\\c");
+  EXPECT_EQ(e[0].DataOffset, dataStart);
+  EXPECT_EQ(e[0].DataCrc, 0x1EE4);  // the checksum's check value for "abc"
+  EXPECT_EQ(e[1].DataOffset, dataStart + 3);
+  EXPECT_EQ(e[2].DataOffset, e[0].DataOffset);
+  EXPECT_EQ(e[2].DataSize, 3u);
+  EXPECT_EQ(e[3].DataOffset, dataStart + 9);  // the empty block, shared by e and f, at the very end
+  EXPECT_EQ(e[3].DataSize, 0u);
+  EXPECT_EQ(e[3].DataCrc, 0);
+  EXPECT_EQ(e[4].DataOffset, e[3].DataOffset);
+  EXPECT_EQ(image.size(), dataStart + 9u);
+  EXPECT_EQ(image[9] | image[10] << 8, PayloadCrc16(image.data() + 13, dataStart - 13, 0));  // directory CRC
+  EXPECT_EQ(std::string(image.begin() + dataStart, image.end()), "abcworld!");
+}
+
+TEST(BuildImage, BlocksFollowTheOrderInWhichTheDirectoryFirstNamesThem) {
+  PackedImage p = BuildImage({File("x", "second"), File("y", "first"), File("z", "second")});
+  std::vector<ArchiveEntry> e = Walk(p.image, 3);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_LT(e[0].DataOffset, e[1].DataOffset);
+  EXPECT_EQ(e[1].DataOffset + e[1].DataSize, p.image.size());
+  EXPECT_EQ(e[2].DataOffset, e[0].DataOffset);
+}
+
+TEST(BuildImage, CorruptCrcChangesOnlyThatEntrysStoredCrc) {
+  std::vector<PackFile> files = {File("a", "123456789"), File("b", "123456789")};
+  PackedImage good = BuildImage(files);
+  files[1].corruptCrc = true;
+  PackedImage bad = BuildImage(files);
+  ASSERT_EQ(bad.image.size(), good.image.size());
+  std::vector<ArchiveEntry> g = Walk(good.image, 2), b = Walk(bad.image, 2);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(g[1].DataCrc, 0xBEEF);
+  EXPECT_EQ(b[0].DataCrc, 0xBEEF);
+  EXPECT_NE(b[1].DataCrc, 0xBEEF);
+  EXPECT_EQ(b[1].DataOffset, b[0].DataOffset);  // same block: the data itself is unchanged
+  DirectoryWalk walk = WalkDirectory(bad.image.data(), static_cast<uint32_t>(bad.image.size()));
+  ASSERT_EQ(walk.problems.size(), 1u);
+  EXPECT_NE(walk.problems[0].find("b: CRC check failed"), std::string::npos) << walk.problems[0];
+}
+
+TEST(MakeContainer, InstallerDecoderGivesTheImageBack) {
+  std::vector<PackFile> files;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + " of the example Makefile\r\n";
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 20000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  files.push_back(File("Demo\\Makefile", text));
+  files.push_back(File("Bin\\tool.bin", noise));
+  PackedImage p = BuildImage(files);
+  std::vector<uint8_t> container = MakeContainer(p.image);
+  ASSERT_GE(container.size(), 5u);
+  EXPECT_EQ(container[0], 0);
+  uint32_t declared = container[1] | container[2] << 8 | container[3] << 16 | uint32_t{container[4]} << 24;
+  EXPECT_EQ(declared, p.image.size());
+  std::vector<uint8_t> image(p.image.size());
+  ASSERT_EQ(UnpackPayload(container.data(), container.size(), image.data(), declared), declared);
+  EXPECT_TRUE(image == p.image);
+}
+
+TEST(PayloadInfoHeader, DefinesFileCountAndImageSize) {
+  std::string h = PayloadInfoHeader(80, 226440);
+  EXPECT_NE(h.find("enerated"), std::string::npos);
+  EXPECT_NE(h.find("#include <stdint.h>\n"), std::string::npos);
+  EXPECT_NE(h.find("\nenum { FileCount = 80 };\n"), std::string::npos) << h;
+  EXPECT_NE(h.find("\nenum : uint32_t { PayloadImageSize = 226440 };\n"), std::string::npos) << h;
+}
+
+}  // namespace
+}  // namespace kxpack

@@ -1,0 +1,249 @@
+// Reading payloads back: the directory walk's checks, the container limits, safe target paths and
+// the PE resource lookup.
+#include "payload_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "file_io.h"
+#include "image_build.h"
+#include "kxpack_test_support.h"
+#include "pe_resource.h"
+
+namespace kxpack {
+namespace {
+
+PackedImage SmallImage() {
+  std::vector<PackFile> files(3);
+  const char* paths[] = {"a\\one.txt", "a\\two.txt", "b.txt"};
+  const char* data[] = {"same", "same", "other"};
+  for (int i = 0; i < 3; ++i) {
+    files[i].archivePath = paths[i];
+    files[i].data.assign(data[i], data[i] + std::strlen(data[i]));
+  }
+  return BuildImage(files);
+}
+
+void PutU32(std::vector<uint8_t>& image, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Stores the right directory CRC again after a change, so that a later check gets its turn.
+void FixDirectoryCrc(std::vector<uint8_t>& image) {
+  uint32_t cursor = DirectoryStart;
+  ArchiveEntry e;
+  for (int i = 0; i < 3; ++i) TakeArchiveEntry(image.data(), static_cast<uint32_t>(image.size()), &cursor, &e);
+  uint16_t crc = PayloadCrc16(image.data() + DirectoryStart, cursor - DirectoryStart, 0);
+  image[9] = static_cast<uint8_t>(crc);
+  image[10] = static_cast<uint8_t>(crc >> 8);
+}
+
+std::string Problems(const DirectoryWalk& walk) {
+  std::string all;
+  for (const std::string& p : walk.problems) all += p + "\n";
+  return all;
+}
+
+TEST(WalkDirectory, CountsEntriesAndSharedBlocks) {
+  PackedImage p = SmallImage();
+  DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
+  EXPECT_TRUE(walk.problems.empty()) << Problems(walk);
+  EXPECT_TRUE(walk.countFromHeader);
+  ASSERT_EQ(walk.entries.size(), 3u);
+  EXPECT_EQ(walk.blockCount, 2u);
+  EXPECT_EQ(walk.entries[0].sharesWith, -1);
+  EXPECT_EQ(walk.entries[1].sharesWith, 0);
+  EXPECT_EQ(walk.entries[2].sharesWith, -1);
+}
+
+// Each kind of damage, made by hand in a good image, and the word its report must carry.
+TEST(WalkDirectory, ReportsDamage) {
+  const PackedImage good = SmallImage();
+  struct Case {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>&);
+    const char* report;
+    size_t entries;
+  };
+  // The second entry ("a\two.txt") starts behind the first: 13 + 11 + strlen("a\one.txt").
+  const Case cases[] = {
+      {"data offset past the end", [](std::vector<uint8_t>& im) { PutU32(im, 13 + 11 + 9, 0xFFFFFF00u); },
+       "a\\two.txt: data at offset", 3},
+      {"data size past the end", [](std::vector<uint8_t>& im) { PutU32(im, 13 + 11 + 9 + 4, 1000); }, "outside the image", 3},
+      {"a flipped data byte", [](std::vector<uint8_t>& im) { im.back() ^= 1; }, "b.txt: CRC check failed", 3},
+      {"count beyond the directory", [](std::vector<uint8_t>& im) { im[7] = 200; }, "breaks off", 3},
+      {"count short of the directory", [](std::vector<uint8_t>& im) { im[7] = 2; }, "directory CRC check failed", 2},
+      {"unknown format version", [](std::vector<uint8_t>& im) { im[6] = 7; }, "version 7", 3},
+      {"a flipped path byte", [](std::vector<uint8_t>& im) { im[13 + 10] ^= 0x20; }, "directory CRC check failed", 3},
+      {"a path Windows cannot hold", [](std::vector<uint8_t>& im) { im[13 + 10] = '*'; }, "*", 3},
+      {"two paths equal but for case",
+       [](std::vector<uint8_t>& im) {
+         im[33 + 12] = 'O', im[33 + 13] = 'N', im[33 + 14] = 'E';  // a\two.txt becomes a\ONE.txt
+         FixDirectoryCrc(im);
+       },
+       "a\\ONE.txt: names the same file as a\\one.txt", 3},
+      {"image longer than its blocks", [](std::vector<uint8_t>& im) { im.push_back(0); }, "back to back", 3},
+      {"a block that no entry names",  // b.txt made a copy of the first entry, CRC and all
+       [](std::vector<uint8_t>& im) {
+         std::memcpy(&im[53], &im[13], 10);
+         FixDirectoryCrc(im);
+       },
+       "back to back", 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = good.image;
+    c.damage(image);
+    DirectoryWalk walk = WalkDirectory(image.data(), static_cast<uint32_t>(image.size()));
+    EXPECT_NE(Problems(walk).find(c.report), std::string::npos) << c.name << ":\n" << Problems(walk);
+    EXPECT_EQ(walk.entries.size(), c.entries) << c.name;
+  }
+}
+
+TEST(WalkDirectory, ForeignHeaderIsAProblemAndTheCountIsTakenFromWhereTheDataBegins) {
+  PackedImage p = SmallImage();
+  std::memset(p.image.data(), 'x', 13);
+  DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
+  EXPECT_FALSE(walk.countFromHeader);
+  EXPECT_EQ(walk.entries.size(), 3u);
+  ASSERT_EQ(walk.problems.size(), 1u) << Problems(walk);
+  EXPECT_NE(walk.problems[0].find("not a kxpack header"), std::string::npos);
+}
+
+TEST(WalkDirectory, ImageShorterThanItsHeader) {
+  const uint8_t image[5] = {};
+  DirectoryWalk walk = WalkDirectory(image, 5);
+  EXPECT_TRUE(walk.entries.empty());
+  EXPECT_NE(Problems(walk).find("shorter than its header"), std::string::npos);
+}
+
+TEST(UnpackContainer, RefusesWhatItCannotExpand) {
+  struct Case {
+    std::vector<uint8_t> container;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "empty"},
+      {{0, 1, 0}, "truncated"},
+      {{7, 0, 0, 0, 0}, "unknown payload method 7"},
+      {{0, 1, 0, 0, 0x40, 0}, "more than the limit"},  // 1 GiB + 1
+  };
+  for (const Case& c : cases) {
+    try {
+      UnpackContainer(c.container.data(), c.container.size(), "p.bin");
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.file, "p.bin");
+      EXPECT_NE(std::string(f.what()).find(c.message), std::string::npos) << f.what();
+    }
+  }
+}
+
+TEST(UnpackContainer, WordRunContainersExpandToo) {
+  const uint8_t container[] = {1, 3, 0x03, 0x10, 0, 0, 0};  // method 1: three words stepping from 0x1003
+  UnpackedImage image = UnpackContainer(container, sizeof container, "w.bin");
+  ASSERT_EQ(image.size, 12u);
+  EXPECT_EQ(image.bytes[4], 0x03);
+  EXPECT_EQ(image.bytes[5], 0x20);
+}
+
+TEST(SafeRelativePath, ConvertsSeparatorsAndRefusesEscapes) {
+  std::string why;
+  EXPECT_EQ(SafeRelativePath("a\\b\\c.txt", &why), "a/b/c.txt");
+  EXPECT_EQ(SafeRelativePath("a/b", &why), "a/b");
+  EXPECT_EQ(SafeRelativePath("..x\\y..", &why), "..x/y..");
+  for (const char* bad : {"", "\\abs", "/abs", "C:\\x", "C:x", "a\\..\\b", "..", "a\\.\\b", "a\\\\b", "a\\", "..\\..\\etc"}) {
+    why.clear();
+    EXPECT_EQ(SafeRelativePath(bad, &why), "") << bad;
+    EXPECT_NE(why, "") << bad;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// PE resources
+
+PeResource Find(const std::string& pe, uint32_t type = 1000, uint32_t name = 1) {
+  PeResource r;
+  std::string why;
+  if (!FindPeResource(reinterpret_cast<const uint8_t*>(pe.data()), pe.size(), type, name, &r, &why))
+    throw std::runtime_error(why);
+  return r;
+}
+
+TEST(FindPeResource, FindsTheBytesOfTypeAndNameInAnyLanguage) {
+  struct Case {
+    std::vector<std::pair<uint32_t, std::string>> languages;
+    bool decoys;
+    uint32_t language;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{{0, "payload bytes"}}, false, 0, "payload bytes"},
+      {{{1031, "german"}}, false, 1031, "german"},
+      {{{1033, "english"}, {0, "neutral"}}, false, 0, "neutral"},  // neutral wins
+      {{{1033, "english"}, {2057, "british"}}, true, 1033, "english"},
+  };
+  for (const Case& c : cases) {
+    kxtest::PeLayout layout;
+    layout.languages = c.languages;
+    layout.decoyEntries = c.decoys;
+    std::string pe = kxtest::MakePe(layout);
+    PeResource r = Find(pe);
+    EXPECT_EQ(r.language, c.language);
+    EXPECT_EQ(pe.substr(r.fileOffset, r.size), c.bytes);
+  }
+}
+
+TEST(FindPeResource, SaysWhatIsMissing) {
+  kxtest::PeLayout layout;
+  layout.languages = {{0, "x"}};
+  std::string pe = kxtest::MakePe(layout);
+  struct Case {
+    std::string file;
+    uint32_t type, name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {pe, 1000, 2, "no resource type 1000, name 2"},
+      {pe, 1001, 1, "no resource type 1001, name 1"},
+      {"MZ", 1000, 1, "not a PE file"},
+      {pe.substr(0, 0x90), 1000, 1, "not a PE file"},
+      {pe.substr(0, 0x150), 1000, 1, "truncated"},
+      {pe.substr(0, 0x200), 1000, 1, "outside the file"},
+  };
+  for (const Case& c : cases) {
+    PeResource r;
+    std::string why;
+    EXPECT_FALSE(FindPeResource(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), c.type, c.name, &r, &why));
+    EXPECT_NE(why.find(c.message), std::string::npos) << c.message << " / " << why;
+  }
+}
+
+// Any single damaged byte of the headers or the tree, and any truncation: the lookup must stay
+// inside the file and never report bytes beyond its end.
+TEST(FindPeResource, DamagedFilesStayInBounds) {
+  kxtest::PeLayout layout;
+  layout.languages = {{1033, "english"}, {0, "neutral"}};
+  layout.decoyEntries = true;
+  const std::string pe = kxtest::MakePe(layout);
+  auto check = [](const std::string& file) {
+    PeResource r;
+    std::string why;
+    if (FindPeResource(reinterpret_cast<const uint8_t*>(file.data()), file.size(), 1000, 1, &r, &why)) {
+      EXPECT_LE(r.fileOffset, file.size());
+      EXPECT_LE(r.size, file.size() - r.fileOffset);
+    } else {
+      EXPECT_NE(why, "");
+    }
+  };
+  for (size_t at = 0; at < 0x300 && at < pe.size(); ++at)
+    for (uint8_t value : {0x00, 0x7F, 0x80, 0xFF}) {
+      std::string damaged = pe;
+      damaged[at] = static_cast<char>(value);
+      check(damaged);
+    }
+  for (size_t length = 0; length <= pe.size(); ++length) check(pe.substr(0, length));
+}
+
+}  // namespace
+}  // namespace kxpack
