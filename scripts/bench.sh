@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The benchmarks: each section prints its own figures (never judged). Run under scripts/with-wine
+# (make bench does).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bench/install.sh  # setup.exe /quick beside a trivial Win32 program and an NSIS installer
