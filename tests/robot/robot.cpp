@@ -1,0 +1,594 @@
+// The window robot: starts one program, then drives and checks its windows step by step from a
+// script (a file, or "-" for standard input). Only windows of the started process are looked at,
+// so several robots can work in one Wine prefix at once. Every step has a deadline; a missed
+// deadline or a failed check prints every window of the process and ends the robot with code 1.
+// tests/robot/README.md describes the steps.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const int TextSize = 4096;
+const int MaxWindows = 512;
+
+PROCESS_INFORMATION Target;  // the program under test, once started
+HWND Current;                // the window of the last "window" step
+DWORD DeadlineMs = 10000;
+char WorkDir[MAX_PATH];      // empty: the robot's own current directory
+int LineNumber;
+
+// ---------------------------------------------------------------------------------------------
+// Reading windows of the other process.
+
+bool Started() { return Target.hProcess != nullptr; }
+
+bool TargetEnded(DWORD* exitCode) {
+  if (!Started() || WaitForSingleObject(Target.hProcess, 0) != WAIT_OBJECT_0) return false;
+  GetExitCodeProcess(Target.hProcess, exitCode);
+  return true;
+}
+
+struct WindowList {
+  HWND items[MaxWindows];
+  int count;
+};
+
+BOOL CALLBACK AddTargetWindow(HWND window, LPARAM list) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  WindowList* windows = reinterpret_cast<WindowList*>(list);
+  if (pid == Target.dwProcessId && windows->count < MaxWindows) windows->items[windows->count++] = window;
+  return TRUE;
+}
+
+BOOL CALLBACK AddChild(HWND window, LPARAM list) {
+  WindowList* windows = reinterpret_cast<WindowList*>(list);
+  if (windows->count < MaxWindows) windows->items[windows->count++] = window;
+  return TRUE;
+}
+
+void TopWindows(WindowList* windows) {
+  windows->count = 0;
+  if (Started()) EnumWindows(AddTargetWindow, reinterpret_cast<LPARAM>(windows));
+}
+
+void Children(HWND parent, WindowList* windows) {
+  windows->count = 0;
+  EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(windows));
+}
+
+// A sent message with a bounded wait (0 when the owner does not answer in time).
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result)) return 0;
+  return static_cast<LRESULT>(result);
+}
+
+// A control's text through WM_GETTEXT (GetWindowTextA reads "" from another process's edit);
+// the stored window text when the owner does not answer in time.
+void ReadText(HWND window, char* text) {
+  text[0] = '\0';
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, TextSize, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           250, &length))
+    GetWindowTextA(window, text, TextSize);
+  text[TextSize - 1] = '\0';
+}
+
+// Texts are compared and printed on one line: a line break reads as \n, a tab as \t.
+void OneLine(const char* text, char* out) {
+  int n = 0;
+  for (const char* p = text; *p && n < TextSize - 3; p++) {
+    if (*p == '\r' && p[1] == '\n') continue;
+    if (*p == '\r' || *p == '\n' || *p == '\t') {
+      out[n++] = '\\';
+      out[n++] = *p == '\t' ? 't' : 'n';
+    } else {
+      out[n++] = *p;
+    }
+  }
+  out[n] = '\0';
+}
+
+void ReadLine(HWND window, char* text) {
+  char raw[TextSize];
+  ReadText(window, raw);
+  OneLine(raw, text);
+}
+
+void ClassOf(HWND window, char* name) {
+  if (!GetClassNameA(window, name, 64)) lstrcpyA(name, "?");
+}
+
+int Depth(HWND window, HWND top) {
+  int depth = 0;
+  for (HWND w = window; w && w != top; w = GetParent(w)) depth++;
+  return depth;
+}
+
+// The log of what a window says: its caption and the texts of its visible controls.
+void PrintTexts(const char* what, HWND window) {
+  char text[TextSize];
+  GetWindowTextA(window, text, TextSize);
+  printf("%s \"%s\"\n", what, text);
+  WindowList controls;
+  Children(window, &controls);
+  for (int i = 0; i < controls.count; i++) {
+    HWND control = controls.items[i];
+    if (!IsWindowVisible(control)) continue;
+    char name[64];
+    ReadLine(control, text);
+    if (!text[0]) continue;
+    ClassOf(control, name);
+    printf("  %d %s \"%s\"\n", GetDlgCtrlID(control), name, text);
+  }
+}
+
+// Everything the process shows or hides, for the failure report.
+void DumpWindows() {
+  WindowList tops;
+  TopWindows(&tops);
+  printf("windows of process %lu: %d\n", Target.dwProcessId, tops.count);
+  for (int t = 0; t < tops.count; t++) {
+    HWND top = tops.items[t];
+    char text[TextSize], name[64];
+    GetWindowTextA(top, text, TextSize);
+    ClassOf(top, name);
+    printf("- window %p class %s %s style %08lX \"%s\"%s\n", static_cast<void*>(top), name,
+           IsWindowVisible(top) ? "visible" : "hidden", GetWindowLongA(top, GWL_STYLE), text,
+           top == Current ? " (current)" : "");
+    WindowList controls;
+    Children(top, &controls);
+    for (int i = 0; i < controls.count; i++) {
+      HWND control = controls.items[i];
+      ClassOf(control, name);
+      ReadLine(control, text);
+      printf("  %*s%d class %s %s%s style %08lX \"%s\"\n", 2 * (Depth(control, top) - 1), "",
+             GetDlgCtrlID(control), name, IsWindowVisible(control) ? "visible" : "hidden",
+             IsWindowEnabled(control) ? "" : " disabled", GetWindowLongA(control, GWL_STYLE), text);
+    }
+  }
+  fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failing and waiting.
+
+[[noreturn]] void Fail(const char* format, ...) {
+  printf("FAILED at line %d: ", LineNumber);
+  va_list values;
+  va_start(values, format);
+  vprintf(format, values);
+  va_end(values);
+  printf("\n");
+  DWORD code;
+  if (TargetEnded(&code)) printf("the process has ended with exit code %lu\n", code);
+  else if (Started()) DumpWindows();
+  if (Started()) TerminateProcess(Target.hProcess, 99);
+  fflush(stdout);
+  exit(1);
+}
+
+// Polls ready() every 20 ms until it holds or the deadline passes. A step that needs windows
+// also gives up once the process has ended.
+template <class Ready>
+bool Poll(Ready ready) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (ready()) return true;
+    DWORD code;
+    if (TargetEnded(&code)) return ready();
+    if (GetTickCount() - start > DeadlineMs) return false;
+    Sleep(20);
+  }
+}
+
+HWND FindTopWindow(const char* caption) {
+  WindowList tops;
+  TopWindows(&tops);
+  for (int i = 0; i < tops.count; i++) {
+    char text[TextSize];
+    GetWindowTextA(tops.items[i], text, TextSize);
+    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0) return tops.items[i];
+  }
+  return nullptr;
+}
+
+void NeedCurrent() {
+  if (!Current || !IsWindow(Current)) Fail("no current window (use \"window CAPTION\" first)");
+}
+
+bool ParseNumber(const char* text, int* value) {
+  char* end;
+  long number = strtol(text, &end, 0);
+  if (end == text || *end != '\0') return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+int ParseId(const char* text) {
+  int id;
+  if (!ParseNumber(text, &id)) Fail("not a control id: %s", text);
+  return id;
+}
+
+// A control of the current window by id; a visible one is preferred, since a property sheet
+// keeps the controls of its other pages as hidden children.
+HWND FindControl(int id) {
+  WindowList controls;
+  Children(Current, &controls);
+  HWND hidden = nullptr;
+  for (int i = 0; i < controls.count; i++) {
+    if (GetDlgCtrlID(controls.items[i]) != id) continue;
+    if (IsWindowVisible(controls.items[i])) return controls.items[i];
+    if (!hidden) hidden = controls.items[i];
+  }
+  return hidden;
+}
+
+// A visible control whose text equals label, with or without its "&" mnemonic marks.
+HWND FindControlByText(const char* label) {
+  WindowList controls;
+  Children(Current, &controls);
+  for (int i = 0; i < controls.count; i++) {
+    if (!IsWindowVisible(controls.items[i])) continue;
+    char text[TextSize], plain[TextSize];
+    ReadLine(controls.items[i], text);
+    int n = 0;
+    for (const char* p = text; *p; p++)
+      if (*p != '&') plain[n++] = *p;
+    plain[n] = '\0';
+    if (strcmp(text, label) == 0 || strcmp(plain, label) == 0) return controls.items[i];
+  }
+  return nullptr;
+}
+
+// The control named by id or by text, once it is visible and enabled.
+HWND WaitForUsableControl(const char* name) {
+  NeedCurrent();
+  int id;
+  bool byId = ParseNumber(name, &id);
+  HWND control = nullptr;
+  auto usable = [&] {
+    control = byId ? FindControl(id) : FindControlByText(name);
+    return control && IsWindowVisible(control) && IsWindowEnabled(control);
+  };
+  if (!Poll(usable)) Fail(control ? "control %s is not visible and enabled" : "no control %s", name);
+  return control;
+}
+
+// The visible page of a property sheet: a visible dialog child of the current window.
+HWND VisiblePage() {
+  WindowList controls;
+  Children(Current, &controls);
+  for (int i = 0; i < controls.count; i++) {
+    char name[64];
+    ClassOf(controls.items[i], name);
+    if (GetParent(controls.items[i]) == Current && strcmp(name, "#32770") == 0 &&
+        IsWindowVisible(controls.items[i]))
+      return controls.items[i];
+  }
+  return nullptr;
+}
+
+// The window that has the keyboard focus in the current window's thread.
+HWND FocusWindow() {
+  GUITHREADINFO info;
+  info.cbSize = sizeof info;
+  DWORD thread = GetWindowThreadProcessId(Current, nullptr);
+  if (!GetGUIThreadInfo(thread, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool IsDefaultButton(HWND control) {
+  char name[64];
+  ClassOf(control, name);
+  return lstrcmpiA(name, "Button") == 0 && IsWindowVisible(control) &&
+         (GetWindowLongA(control, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps.
+
+void StepStart(const char* commandLine) {
+  if (Started()) Fail("a program is already started");
+  static char line[32768];
+  lstrcpynA(line, commandLine, sizeof line);
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, WorkDir[0] ? WorkDir : nullptr,
+                      &startup, &Target)) {
+    Target.hProcess = nullptr;
+    Fail("CreateProcessA failed with error %lu", GetLastError());
+  }
+  printf("start %s\n", commandLine);
+}
+
+void StepWindow(const char* caption) {
+  HWND found = nullptr;
+  if (!Poll([&] { return (found = FindTopWindow(caption)) != nullptr; }))
+    Fail("no visible window \"%s\"", caption);
+  Current = found;
+  PrintTexts("window", Current);
+}
+
+void StepPage(const char* title) {
+  NeedCurrent();
+  HWND page = nullptr;
+  char text[TextSize] = "";
+  auto shown = [&] {
+    page = VisiblePage();
+    if (page) GetWindowTextA(page, text, TextSize);
+    return page && strcmp(text, title) == 0;
+  };
+  if (!Poll(shown)) Fail("the visible page is not \"%s\"", title);
+  PrintTexts("page", page);
+}
+
+// expect ID = TEXT | ID ~ TEXT | ID checked|unchecked|enabled|disabled|visible|hidden|icon
+//        focus ID | default ID | nodefault
+void StepExpect(char* args) {
+  NeedCurrent();
+  char step[TextSize];
+  lstrcpynA(step, args, sizeof step);
+  char* rest = args;
+  while (*rest && *rest != ' ') rest++;
+  if (*rest) *rest++ = '\0';
+  char* subject = args;
+  char reason[TextSize + 200] = "";
+
+  if (strcmp(subject, "nodefault") == 0) {
+    auto none = [&] {
+      WindowList controls;
+      Children(Current, &controls);
+      for (int i = 0; i < controls.count; i++)
+        if (IsDefaultButton(controls.items[i])) {
+          snprintf(reason, sizeof reason, "button %d has BS_DEFPUSHBUTTON", GetDlgCtrlID(controls.items[i]));
+          return false;
+        }
+      return true;
+    };
+    if (!Poll(none)) Fail("%s", reason);
+  } else if (strcmp(subject, "default") == 0) {
+    int id = ParseId(rest);
+    if (!Poll([&] {
+          HWND control = FindControl(id);
+          return control && IsDefaultButton(control);
+        }))
+      Fail("button %s is not the default push button", rest);
+  } else if (strcmp(subject, "focus") == 0) {
+    int id = ParseId(rest);
+    auto focused = [&] {
+      HWND focus = FocusWindow();
+      char name[64] = "none";
+      if (focus) ClassOf(focus, name);
+      snprintf(reason, sizeof reason, "the focus is on %d (%s), not on %d", focus ? GetDlgCtrlID(focus) : 0, name, id);
+      return focus && GetDlgCtrlID(focus) == id && IsChild(Current, focus);
+    };
+    if (!Poll(focused)) Fail("%s", reason);
+  } else {
+    int id = ParseId(subject);
+    char* how = rest;
+    char* value = how;
+    while (*value && *value != ' ') value++;
+    if (*value) *value++ = '\0';
+    auto holds = [&] {
+      HWND control = FindControl(id);
+      if (!control) {
+        snprintf(reason, sizeof reason, "no control %d", id);
+        return false;
+      }
+      char text[TextSize];
+      ReadLine(control, text);
+      snprintf(reason, sizeof reason, "control %d reads \"%s\"", id, text);
+      LRESULT check = Ask(control, BM_GETCHECK, 0, 0);
+      if (strcmp(how, "=") == 0) return strcmp(text, value) == 0;
+      if (strcmp(how, "~") == 0) return strstr(text, value) != nullptr;
+      if (strcmp(how, "checked") == 0) return check == BST_CHECKED;
+      if (strcmp(how, "unchecked") == 0) return check == BST_UNCHECKED;
+      if (strcmp(how, "enabled") == 0) return IsWindowEnabled(control) != 0;
+      if (strcmp(how, "disabled") == 0) return IsWindowEnabled(control) == 0;
+      if (strcmp(how, "visible") == 0) return IsWindowVisible(control) != 0;
+      if (strcmp(how, "hidden") == 0) return IsWindowVisible(control) == 0;
+      if (strcmp(how, "icon") == 0)  // which icon cannot be told from another process
+        return (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && Ask(control, STM_GETICON, 0, 0);
+      Fail("unknown check: %s", how);
+    };
+    if (!Poll(holds)) Fail("%s; expected %s %s", reason, how, value);
+  }
+  printf("expect %s ok\n", step);
+}
+
+void StepPress(const char* name) {
+  HWND button = WaitForUsableControl(name);
+  // Posted: a sent click would block while the window it opens runs its modal loop.
+  PostMessageA(button, BM_CLICK, 0, 0);
+  printf("press %s\n", name);
+}
+
+void StepWizard(const char* button) {
+  static const struct {
+    const char* name;
+    const char* id;
+  } buttons[] = {{"back", "0x3023"}, {"next", "0x3024"}, {"finish", "0x3025"}, {"cancel", "2"}};
+  for (const auto& b : buttons)
+    if (strcmp(button, b.name) == 0) {
+      StepPress(b.id);
+      return;
+    }
+  Fail("unknown wizard button: %s (back, next, finish, cancel)", button);
+}
+
+// Keys are posted to the focused control, where the window's own message loop (IsDialogMessage
+// in a dialog) sees them as it would see typed keys.
+void StepKey(const char* name) {
+  NeedCurrent();
+  HWND target = FocusWindow();
+  if (!target || (target != Current && !IsChild(Current, target))) target = Current;
+  static const struct {
+    const char* name;
+    UINT key;
+    bool alt;
+  } keys[] = {{"escape", VK_ESCAPE, false}, {"enter", VK_RETURN, false}, {"space", VK_SPACE, false},
+              {"tab", VK_TAB, false},       {"alt+f4", VK_F4, true}};
+  for (const auto& k : keys) {
+    if (lstrcmpiA(name, k.name) != 0) continue;
+    LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(k.key, 0)) << 16;
+    LPARAM alt = k.alt ? (KF_ALTDOWN << 16) : 0;
+    PostMessageA(target, k.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.key, 1 | scan | alt);
+    PostMessageA(target, k.alt ? WM_SYSKEYUP : WM_KEYUP, k.key, 1 | scan | alt | 0xC0000000);
+    printf("key %s\n", name);
+    return;
+  }
+  Fail("unknown key: %s (escape, enter, space, tab, alt+f4)", name);
+}
+
+void StepClose() {
+  NeedCurrent();
+  PostMessageA(Current, WM_SYSCOMMAND, SC_CLOSE, 0);
+  printf("close\n");
+}
+
+void StepCheck(char* args) {
+  char* state = args;
+  while (*state && *state != ' ') state++;
+  if (*state) *state++ = '\0';
+  if (strcmp(state, "on") != 0 && strcmp(state, "off") != 0) Fail("check ID on|off, not: %s", state);
+  HWND box = WaitForUsableControl(args);
+  DWORD_PTR result;
+  WPARAM check = strcmp(state, "on") == 0 ? BST_CHECKED : BST_UNCHECKED;
+  if (!SendMessageTimeoutA(box, BM_SETCHECK, check, 0, SMTO_ABORTIFHUNG, 2000, &result))
+    Fail("BM_SETCHECK to control %s was not answered", args);
+  printf("check %s %s\n", args, state);
+}
+
+void StepSetText(char* args) {
+  char* text = args;
+  while (*text && *text != ' ') text++;
+  if (*text) *text++ = '\0';
+  HWND edit = WaitForUsableControl(args);
+  DWORD_PTR result;
+  if (!SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                           &result))
+    Fail("WM_SETTEXT to control %s was not answered", args);
+  printf("settext %s %s\n", args, text);
+}
+
+void StepGone() {
+  NeedCurrent();
+  HWND window = Current;
+  if (!Poll([&] { return !IsWindow(window) || !IsWindowVisible(window); }))
+    Fail("the current window is still there");
+  Current = nullptr;
+  printf("gone\n");
+}
+
+// Waits for the process to end; a window that becomes visible meanwhile is a question nobody
+// expected. Windows already visible when the step begins may still be closing.
+void StepExit(const char* expected) {
+  int code;
+  if (!ParseNumber(expected, &code)) Fail("exit N, not: %s", expected);
+  if (!Started()) Fail("no program started");
+  WindowList before;
+  TopWindows(&before);
+  int visibleBefore = 0;
+  for (int i = 0; i < before.count; i++)
+    if (IsWindowVisible(before.items[i])) before.items[visibleBefore++] = before.items[i];
+  before.count = visibleBefore;
+
+  HWND unexpected = nullptr;
+  DWORD exitCode = 0;
+  auto ended = [&] {
+    if (TargetEnded(&exitCode)) return true;
+    WindowList now;
+    TopWindows(&now);
+    for (int i = 0; i < now.count && !unexpected; i++) {
+      bool known = false;
+      for (int j = 0; j < before.count; j++) known |= now.items[i] == before.items[j];
+      if (!known && IsWindowVisible(now.items[i])) unexpected = now.items[i];
+    }
+    return unexpected != nullptr;
+  };
+  if (!Poll(ended)) Fail("the process did not end");
+  if (unexpected) {
+    Current = unexpected;
+    PrintTexts("window", unexpected);
+    Fail("an unexpected window appeared instead of the exit");
+  }
+  printf("exit %lu\n", exitCode);
+  if (exitCode != static_cast<DWORD>(code)) Fail("the exit code is not %s", expected);
+}
+
+void StepEnv(char* assignment) {
+  char* value = strchr(assignment, '=');
+  if (!value) Fail("env NAME=VALUE, not: %s", assignment);
+  *value++ = '\0';
+  SetEnvironmentVariableA(assignment, *value ? value : nullptr);
+}
+
+void StepTimeout(const char* seconds) {
+  double value = atof(seconds);
+  if (value <= 0) Fail("timeout SECONDS, not: %s", seconds);
+  DeadlineMs = static_cast<DWORD>(value * 1000);
+}
+
+void RunStep(char* line) {
+  char* args = line;
+  while (*args && *args != ' ') args++;
+  if (*args) *args++ = '\0';
+  while (*args == ' ') args++;
+  const char* step = line;
+  if (strcmp(step, "start") == 0) StepStart(args);
+  else if (strcmp(step, "dir") == 0) lstrcpynA(WorkDir, args, sizeof WorkDir);
+  else if (strcmp(step, "env") == 0) StepEnv(args);
+  else if (strcmp(step, "timeout") == 0) StepTimeout(args);
+  else if (strcmp(step, "window") == 0) StepWindow(args);
+  else if (strcmp(step, "page") == 0) StepPage(args);
+  else if (strcmp(step, "print") == 0) NeedCurrent(), PrintTexts("window", Current);
+  else if (strcmp(step, "expect") == 0) StepExpect(args);
+  else if (strcmp(step, "press") == 0) StepPress(args);
+  else if (strcmp(step, "wizard") == 0) StepWizard(args);
+  else if (strcmp(step, "key") == 0) StepKey(args);
+  else if (strcmp(step, "close") == 0) StepClose();
+  else if (strcmp(step, "check") == 0) StepCheck(args);
+  else if (strcmp(step, "settext") == 0) StepSetText(args);
+  else if (strcmp(step, "gone") == 0) StepGone();
+  else if (strcmp(step, "exit") == 0) StepExit(args);
+  else Fail("unknown step: %s", step);
+  fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  _setmode(_fileno(stdout), _O_BINARY);  // the log has plain line feeds
+  if (argc != 2) {
+    printf("usage: robot SCRIPT | robot -   (steps: tests/robot/README.md)\n");
+    return 2;
+  }
+  FILE* script = strcmp(argv[1], "-") == 0 ? stdin : fopen(argv[1], "r");
+  if (!script) {
+    printf("robot: cannot open %s\n", argv[1]);
+    return 2;
+  }
+  char line[32768];
+  while (fgets(line, sizeof line, script)) {
+    LineNumber++;
+    size_t length = strlen(line);
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
+    char* step = line;
+    while (*step == ' ' || *step == '\t') step++;
+    if (*step == '\0' || *step == '#') continue;
+    RunStep(step);
+  }
+  DWORD code;
+  if (Started() && !TargetEnded(&code)) Fail("the script ended while the program still runs");
+  return 0;
+}
