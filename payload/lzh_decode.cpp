@@ -31,12 +31,18 @@ enum {
   NoZeroRun = 0,
 };
 
-struct LzhDecoderState {
+// The bit window over the stream. It is a record of its own so that the symbol loop can keep a
+// copy in registers and hand it back to the state around block headers.
+struct BitReader {
   uint32_t BitWindow;     // next unconsumed bits at the top; the lowest BitShift bits are 0
-  uint8_t BitShift;       // bits of the newest loaded byte already shifted out
+  uint32_t BitShift;      // bits of the newest loaded byte already shifted out, 0 to 7
   const uint8_t* Input;   // the stream
   size_t InputLength;
   size_t InputCursor;     // next stream byte to load; may pass InputLength (those read as 0)
+};
+
+struct LzhDecoderState {
+  BitReader Bits;
   uint32_t BlockLeft;     // main symbols left in the block; 0: a block header comes next
   uint8_t MainLen[MainAlphabet];
   uint8_t AuxLen[LengthAlphabet];  // the length code's, then the distance code's (first 14)
@@ -52,33 +58,37 @@ LzhDecoderState LzhDecoder;
 
 // --- The bit window --------------------------------------------------------------------------
 
-inline uint32_t NextStreamByte(void) {
-  size_t at = LzhDecoder.InputCursor++;
-  return at < LzhDecoder.InputLength ? LzhDecoder.Input[at] : 0;
+inline uint32_t NextStreamByte(BitReader& r) {
+  size_t at = r.InputCursor++;
+  return at < r.InputLength ? r.Input[at] : 0;
 }
 
 // Consumes n bits, 0 to 16, and reloads: afterwards the window holds 25 to 32 unconsumed bits.
-inline void SkipBits(unsigned n) {
-  unsigned t = LzhDecoder.BitShift + n;
-  uint32_t w = LzhDecoder.BitWindow >> LzhDecoder.BitShift;  // low 8 bits: the newest whole byte
+inline void SkipBits(BitReader& r, unsigned n) {
+  unsigned t = r.BitShift + n;
+  uint32_t w = r.BitWindow >> r.BitShift;  // low 8 bits: the newest whole byte
   if (t < 8) {
-    LzhDecoder.BitWindow = w << t;
-    LzhDecoder.BitShift = static_cast<uint8_t>(t);
+    r.BitWindow = w << t;
+    r.BitShift = t;
     return;
   }
-  if (t >= 16) w = (w << 8) | NextStreamByte();
-  w = (w << 8) | NextStreamByte();
-  LzhDecoder.BitShift = static_cast<uint8_t>(t & 7);
-  LzhDecoder.BitWindow = w << LzhDecoder.BitShift;
+  if (t >= 16) w = (w << 8) | NextStreamByte(r);
+  w = (w << 8) | NextStreamByte(r);
+  r.BitShift = t & 7;
+  r.BitWindow = w << r.BitShift;
 }
 
 // The next n bits (0 to 16) as a number, first bit highest; n = 0 gives 0 and consumes nothing.
-inline unsigned TakeBits(unsigned n) {
+inline unsigned TakeBits(BitReader& r, unsigned n) {
   if (n == 0) return 0;
-  unsigned value = LzhDecoder.BitWindow >> (32 - n);
-  SkipBits(n);
+  unsigned value = r.BitWindow >> (32 - n);
+  SkipBits(r, n);
   return value;
 }
+
+// The block headers read through the state's own window.
+inline void SkipBits(unsigned n) { SkipBits(LzhDecoder.Bits, n); }
+inline unsigned TakeBits(unsigned n) { return TakeBits(LzhDecoder.Bits, n); }
 
 // --- Tables ----------------------------------------------------------------------------------
 
@@ -154,12 +164,12 @@ void BuildTable(unsigned size, uint8_t* lengths, unsigned bits, uint16_t* table)
 // One length in the short form: three bits v; if v is 7, each further 1 bit adds one and a 0 ends
 // the field (7 = 111 0, 16 = 111 and nine 1s and a 0). Above 16 (a damaged stream) it gives 0.
 unsigned ReadShortLength(void) {
-  unsigned v = LzhDecoder.BitWindow >> 29;
+  unsigned v = LzhDecoder.Bits.BitWindow >> 29;
   if (v < 7) {
     SkipBits(3);
     return v;
   }
-  for (uint32_t mask = 1u << 28; mask != 0 && (LzhDecoder.BitWindow & mask); mask >>= 1) v++;
+  for (uint32_t mask = 1u << 28; mask != 0 && (LzhDecoder.Bits.BitWindow & mask); mask >>= 1) v++;
   unsigned field = v - 3;  // three bits, v - 7 ones and the closing 0
   for (; field > LongestCode; field -= LongestCode) SkipBits(LongestCode);
   SkipBits(field);
@@ -189,11 +199,11 @@ void ReadAuxLengths(unsigned size, unsigned width, unsigned zeroRunAfter) {
 
 // Looks up the length or distance code: the top 8 window bits, then one tree step per further bit.
 // Entry: AuxTable was built for an alphabet of size; its trees are at most 8 steps deep.
-inline unsigned DecodeAux(unsigned size) {
-  unsigned s = LzhDecoder.AuxTable[LzhDecoder.BitWindow >> 24];
+inline unsigned DecodeAux(BitReader& r, unsigned size) {
+  unsigned s = LzhDecoder.AuxTable[r.BitWindow >> 24];
   for (uint32_t mask = 1u << 23; s >= size; mask >>= 1)
-    s = (LzhDecoder.BitWindow & mask) ? LzhDecoder.TreeRight[s] : LzhDecoder.TreeLeft[s];
-  SkipBits(LzhDecoder.AuxLen[s]);
+    s = (r.BitWindow & mask) ? LzhDecoder.TreeRight[s] : LzhDecoder.TreeLeft[s];
+  SkipBits(r, LzhDecoder.AuxLen[s]);
   return s;
 }
 
@@ -210,7 +220,7 @@ void ReadMainLengths(void) {
   if (n > MainAlphabet) n = MainAlphabet;
   unsigned i = 0;
   while (i < n) {
-    unsigned s = DecodeAux(LengthAlphabet);
+    unsigned s = DecodeAux(LzhDecoder.Bits, LengthAlphabet);
     if (s >= 3) {
       LzhDecoder.MainLen[i++] = static_cast<uint8_t>(s - 2);
       continue;
@@ -233,23 +243,28 @@ void ReadBlockHeader(void) {
 
 // --- Symbols ---------------------------------------------------------------------------------
 
-// The next main symbol. A block size of 0 wraps BlockLeft: that block never ends.
+// The next main symbol, from the window r (a copy of the state's, handed back for a header).
+// A block size of 0 wraps BlockLeft: that block never ends.
 // Entry: MainTable's trees are at most 4 steps deep, so the walk's bits stay in the window.
-inline unsigned DecodeMain(void) {
-  if (LzhDecoder.BlockLeft == 0) ReadBlockHeader();
+inline unsigned DecodeMain(BitReader& r) {
+  if (LzhDecoder.BlockLeft == 0) {
+    LzhDecoder.Bits = r;
+    ReadBlockHeader();
+    r = LzhDecoder.Bits;
+  }
   LzhDecoder.BlockLeft--;
-  unsigned s = LzhDecoder.MainTable[LzhDecoder.BitWindow >> 20];
+  unsigned s = LzhDecoder.MainTable[r.BitWindow >> 20];
   for (uint32_t mask = 1u << 19; s >= MainAlphabet; mask >>= 1)
-    s = (LzhDecoder.BitWindow & mask) ? LzhDecoder.TreeRight[s] : LzhDecoder.TreeLeft[s];
-  SkipBits(LzhDecoder.MainLen[s]);
+    s = (r.BitWindow & mask) ? LzhDecoder.TreeRight[s] : LzhDecoder.TreeLeft[s];
+  SkipBits(r, LzhDecoder.MainLen[s]);
   return s;
 }
 
 // The next distance value, 0 to 8,191: class j > 0 gives 2^(j-1) plus j - 1 further bits.
-inline uint32_t DecodeDistance(void) {
-  unsigned j = DecodeAux(DistanceAlphabet);
+inline uint32_t DecodeDistance(BitReader& r) {
+  unsigned j = DecodeAux(r, DistanceAlphabet);
   if (j == 0) return 0;
-  return (1u << (j - 1)) + TakeBits(j - 1);
+  return (1u << (j - 1)) + TakeBits(r, j - 1);
 }
 
 // Copies a match from the lowest address up, each byte read after the one before it was
@@ -278,25 +293,26 @@ uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* __restr
   for (size_t i = 0; i < sizeLength; i++) size |= static_cast<uint32_t>(input[i]) << (8 * i);
   uint32_t end = size < capacity ? size : capacity;
 
-  LzhDecoder.Input = input + sizeLength;
-  LzhDecoder.InputLength = inputLength - sizeLength;
-  LzhDecoder.InputCursor = 0;
-  LzhDecoder.BitWindow = 0;
-  LzhDecoder.BitShift = 0;
+  LzhDecoder.Bits.Input = input + sizeLength;
+  LzhDecoder.Bits.InputLength = inputLength - sizeLength;
+  LzhDecoder.Bits.InputCursor = 0;
+  LzhDecoder.Bits.BitWindow = 0;
+  LzhDecoder.Bits.BitShift = 0;
   SkipBits(16);
   SkipBits(16);
   LzhDecoder.BlockLeft = 0;
 
   // Every symbol writes at least one byte, so the loop runs at most end times.
+  BitReader bits = LzhDecoder.Bits;
   uint32_t pos = 0;
   while (pos < end) {
-    unsigned s = DecodeMain();
+    unsigned s = DecodeMain(bits);
     if (s < 256) {
       image[pos++] = static_cast<uint8_t>(s);
       continue;
     }
     uint32_t length = s - MatchBias;
-    uint32_t back = DecodeDistance() + 1;
+    uint32_t back = DecodeDistance(bits) + 1;
     if (length > end - pos) length = end - pos;
     if (back > pos) {
       uint32_t zeros = back - pos < length ? back - pos : length;
@@ -308,5 +324,6 @@ uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* __restr
     CopyMatch(image + pos, image + pos - back, length, end - pos);
     pos += length;
   }
+  LzhDecoder.Bits = bits;
   return end;
 }
