@@ -20,6 +20,7 @@ PROCESS_INFORMATION Target;  // the program under test, once started
 HWND Current;                // the window of the last "window" step
 DWORD DeadlineMs = 10000;
 char WorkDir[MAX_PATH];      // empty: the robot's own current directory
+char Program[MAX_PATH];      // empty: the program is the command line's first token
 int LineNumber;
 
 // ---------------------------------------------------------------------------------------------
@@ -302,7 +303,9 @@ void StepStart(const char* commandLine) {
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, WorkDir[0] ? WorkDir : nullptr,
+  // Without a program name Wine puts double quotes around an unquoted program path with blanks
+  // in the command line the program sees; with one the line passes unchanged.
+  if (!CreateProcessA(Program[0] ? Program : nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, WorkDir[0] ? WorkDir : nullptr,
                       &startup, &Target)) {
     Target.hProcess = nullptr;
     Fail("CreateProcessA failed with error %lu", GetLastError());
@@ -546,6 +549,7 @@ void RunStep(char* line) {
   const char* step = line;
   if (strcmp(step, "start") == 0) StepStart(args);
   else if (strcmp(step, "dir") == 0) lstrcpynA(WorkDir, args, sizeof WorkDir);
+  else if (strcmp(step, "program") == 0) lstrcpynA(Program, args, sizeof Program);
   else if (strcmp(step, "env") == 0) StepEnv(args);
   else if (strcmp(step, "timeout") == 0) StepTimeout(args);
   else if (strcmp(step, "window") == 0) StepWindow(args);

@@ -1,0 +1,94 @@
+"""Helpers of the Wine scenario tests: where the programs are, a fresh directory per test, Windows
+paths, running the window robot, reading written files back.
+
+CTest sets KX_BUILD (the win32 build directory) and KX_SOURCE (the source tree); both default to
+this checkout, so `python3 -m unittest test_x` in tests/wine works under scripts/with-wine too.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SOURCE = os.environ.get("KX_SOURCE") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.environ.get("KX_BUILD") or os.path.join(SOURCE, "build", "win32")
+SETUP = os.path.join(BUILD, "setup.exe")
+ROBOT = os.path.join(BUILD, "tests", "robot", "robot.exe")
+WINE_RUN = os.path.join(SOURCE, "scripts", "wine-run")
+SCRATCH = os.path.join(BUILD, "scenario-tmp")
+CONTENT = os.path.join(SOURCE, "content")
+
+# The installer and the robot speak ANSI; latin-1 passes every byte through unchanged.
+ENCODING = "latin-1"
+
+
+def winpath(path):
+    """The Windows form of a Linux path: Wine's drive Z: is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def command(program, *params):
+    """A command line: the program's Windows path in double quotes, then the parameters."""
+    return " ".join(['"%s"' % winpath(program)] + list(params))
+
+
+def one_line(text):
+    """A text as the robot compares and prints it: line breaks as \\n, tabs as \\t."""
+    text = text.replace("\r\n", "\n").replace("\r", "\n")
+    return text.replace("\n", "\\n").replace("\t", "\\t")
+
+
+def run_robot(script, cwd, timeout=120):
+    """Runs the robot on the script text in the directory cwd, which the started program
+    inherits as its current directory. Returns (robot exit code, robot output)."""
+    # Files, not pipes: Wine's helper processes (services.exe and the like) that a wine start
+    # launches inherit its standard handles and keep a pipe open long after the robot ended.
+    with tempfile.TemporaryFile() as script_file, tempfile.TemporaryFile() as output:
+        script_file.write(script.encode(ENCODING))
+        script_file.seek(0)
+        code = subprocess.run([WINE_RUN, ROBOT, "-"], stdin=script_file, stdout=output,
+                              stderr=subprocess.STDOUT, cwd=cwd, timeout=timeout).returncode
+        output.seek(0)
+        return code, output.read().decode(ENCODING)
+
+
+def tree(root):
+    """Every file below root: {relative path with "/": content bytes}."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            files[os.path.relpath(path, root).replace(os.sep, "/")] = read_bytes(path)
+    return files
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_text(path):
+    """A file the installer wrote, as text with its CR LF line ends kept."""
+    return read_bytes(path).decode(ENCODING)
+
+
+class ScenarioTest(unittest.TestCase):
+    """A test case with a fresh directory per test and a robot run that must succeed."""
+
+    maxDiff = None
+
+    def fresh_dir(self, name="run"):
+        """A new empty directory under build/win32/scenario-tmp, removed after the test
+        (kept when KX_KEEP_SCRATCH is set)."""
+        os.makedirs(SCRATCH, exist_ok=True)
+        path = tempfile.mkdtemp(prefix="%s.%s-" % (self.id().split(".")[-1], name), dir=SCRATCH)
+        if not os.environ.get("KX_KEEP_SCRATCH"):
+            self.addCleanup(shutil.rmtree, path, ignore_errors=True)
+        return path
+
+    def drive(self, script, cwd=None):
+        """Runs the robot (in a fresh directory unless cwd is given); fails the test with the
+        robot's report unless every step passed. Returns the robot's output."""
+        code, output = run_robot(script, cwd or self.fresh_dir())
+        self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
+        return output
