@@ -48,10 +48,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     ::close(fd);
     throw Failure(path, "not a regular file");
   }
-  std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+  // Sized from fstat; one read past that size tells whether the file has grown meanwhile.
+  std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
   size_t have = 0;
   for (;;) {
-    if (have == data.size()) data.resize(data.size() + 65536);  // the file may have grown
+    if (have == data.size()) data.resize(data.size() * 2);
     ssize_t n = ::read(fd, data.data() + have, data.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -48,14 +48,16 @@ const char kHelp[] =
     "    differ only in letter case, paths of 260 characters or more, files over 4 GiB - 1, an\n"
     "    image over 1 GiB, more than 65535 files, no files at all, output inside DIR.\n"
     "    FILE and H are replaced all at once, only after everything succeeded.\n"
-    "    --corrupt-crc PATH   for tests only: store a wrong CRC for entry PATH (its data stays\n"
-    "                         right), giving a payload that fails the installer's CRC check.\n"
+    "    --corrupt-crc PATH   for tests only: store a wrong CRC for entry PATH ('/' or '\\'),\n"
+    "                         its data unchanged, giving a payload that fails the installer's\n"
+    "                         CRC check; may be given more than once.\n"
     "list FILE\n"
     "    FILE is a container or a PE file (setup.exe) that carries one. Prints each entry's\n"
     "    size, CRC and path (\"= PATH\": shares the data block of that earlier entry) and a\n"
     "    summary; checks every CRC and that every entry lies inside the image.\n"
     "unpack FILE -C DIR\n"
-    "    Writes every entry under DIR ('\\' becomes '/'), refusing paths that would leave DIR.\n"
+    "    Writes every entry under DIR (created if missing; '\\' becomes '/'), refusing paths that\n"
+    "    would leave DIR: absolute, with a drive letter, \"..\", or through a symbolic link.\n"
     "    Entries that fail the CRC check are written and reported.\n"
     "decode FILE -o IMAGE\n"
     "    Writes the unpacked archive image.\n"
@@ -335,7 +337,12 @@ int Unpack(int argc, char** argv) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   OpenedPayload p = OpenPayload(file);
 
-  if (::mkdir(root.c_str(), 0777) != 0 && errno != EEXIST) throw Failure(root, std::strerror(errno));
+  for (size_t slash = root.find('/', 1);; slash = root.find('/', slash + 1)) {  // like mkdir -p
+    std::string folder = root.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+      throw Failure(root, "cannot create " + folder + ": " + std::strerror(errno));
+    if (slash == std::string::npos) break;
+  }
   struct stat st;
   if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw Failure(root, "is not a folder");
 

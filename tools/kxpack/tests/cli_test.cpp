@@ -372,9 +372,9 @@ TEST_F(CliTest, ReadsThePayloadResourceOfAPeFile) {
   EXPECT_EQ(fromPe.code, 0) << fromPe.err;
   EXPECT_EQ(EntryLines(fromPe.out), EntryLines(fromFile.out));
   EXPECT_NE(LastLine(fromPe.out).find("language 1033"), std::string::npos) << fromPe.out;
-  Result unpack = Run({"unpack", tmp / "setup.exe", "-C", tmp / "out"});
+  Result unpack = Run({"unpack", tmp / "setup.exe", "-C", tmp / "out/from/pe"});  // -C folders are created
   EXPECT_EQ(unpack.code, 0) << unpack.err;
-  EXPECT_EQ(ReadTree(tmp / "out"), ReadTree(src));
+  EXPECT_EQ(ReadTree(tmp / "out/from/pe"), ReadTree(src));
   ASSERT_EQ(Run({"decode", tmp / "setup.exe", "-o", tmp / "a.img"}).code, 0);
   ASSERT_EQ(Run({"decode", payload, "-o", tmp / "b.img"}).code, 0);
   EXPECT_EQ(ReadFile(tmp / "a.img"), ReadFile(tmp / "b.img"));
