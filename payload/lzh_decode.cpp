@@ -101,7 +101,7 @@ void MakeSingleSymbolCode(unsigned size, uint8_t* lengths, unsigned bits, uint16
 // Builds the lookup table (bits wide) and the trees of the longer codes for a canonical code:
 // codes go out by length, then by symbol, each the next value, first bit highest. A code of at
 // most bits bits fills table slots; a longer one hangs in a tree below the slot of its first bits
-// and takes one step per further bit. Lengths are at most 16 here.
+// and takes one step per further bit.
 //
 // The starts are kept in 32 bits, so an over-full set (more than the 16-bit code space) is seen
 // and replaced before any slot is written; a complete or incomplete set then covers the code

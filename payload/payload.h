@@ -8,7 +8,8 @@
 //                                               Path (backslashes, NUL-terminated)
 //                                         ..  data region (shared blocks stored once)
 //
-// Everything here but LocatePayload is plain logic and builds natively too.
+// Everything here but the _WIN32 part (the resource and the static image area) is plain logic
+// and builds natively too.
 #pragma once
 
 #include <stddef.h>
@@ -38,9 +39,10 @@ uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
 // (ImageSize when it fits, else capacity); every one of them is written, whatever the stream.
 //
 // A damaged stream gives wrong bytes but stays in bounds: missing stream bytes read as 0, bytes
-// before the image start read as 0, a last match is cut at the end, counts are cut at their
-// alphabet, a short-form length above 16 or a single symbol outside its alphabet counts as
-// unused (0), and an over-full length set decodes as symbol 0 in zero bits.
+// before the image start read as 0, a last match is cut at the end, counts and zero runs are cut
+// at their alphabet, a short-form length above 16 leaves its symbol unused, the single symbol of
+// a count-0 code outside its alphabet is taken as symbol 0, and an over-full length set decodes
+// as symbol 0 from no bits. The decoder's state is one static record: not reentrant.
 uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity);
 
 // Expands method-1 word-run records into out; returns the number of bytes written. Records that
@@ -62,8 +64,10 @@ struct ArchiveEntry {
   int DataInImage;  // 0 when DataOffset/DataSize reach outside the image (Data is then null)
 };
 
-// Reads the entry at *cursor and advances the cursor past it. Returns 0 (and leaves the cursor at
-// imageSize) when no complete entry with a NUL-terminated path lies inside the image.
+// Reads the entry at *cursor and advances the cursor past it (by 11 + strlen(Path)). Returns 0,
+// with the cursor at imageSize and the entry cleared, when no complete entry with a
+// NUL-terminated path lies inside the image; an entry whose data block does not lie inside it is
+// returned with DataInImage 0.
 int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor, ArchiveEntry* entry);
 
 #ifdef _WIN32
