@@ -1,6 +1,7 @@
 // The directory walk over hand-made images.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

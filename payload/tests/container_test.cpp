@@ -1,6 +1,7 @@
 // Method 1 word runs and the container's method switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "payload.h"
