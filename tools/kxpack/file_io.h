@@ -34,7 +34,9 @@ class AtomicOutputs {
 
   // Writes data to a temporary file for target and syncs it (throws Failure naming target).
   void Stage(const std::string& target, const void* data, size_t size);
-  // Renames every staged file over its target, in staging order, and syncs their folders.
+  // Renames every staged file over its target, in staging order, and syncs their folders. A
+  // rename within one folder does not fail once the temporary file is written; if one did, the
+  // targets renamed before it would already be new.
   void Commit();
 
  private:

@@ -333,7 +333,10 @@ TEST_F(CliTest, CorruptCrcMakesListAndUnpackFailWithTheDataIntact) {
   Result list = Run({"list", bad});
   EXPECT_EQ(list.code, 1);
   EXPECT_NE(list.err.find("a\\two.txt: CRC check failed"), std::string::npos) << list.err;
-  EXPECT_EQ(LastLine(list.out).substr(0, 30), LastLine(Run({"list", good}).out).substr(0, 30));
+  // Same entries, blocks and image size (the container may differ in length by a byte or so).
+  auto beforeContainer = [](const std::string& line) { return line.substr(0, line.find(", container")); };
+  EXPECT_EQ(beforeContainer(LastLine(list.out)), beforeContainer(LastLine(Run({"list", good}).out)));
+  EXPECT_EQ(beforeContainer(LastLine(list.out)).substr(0, 28), "2 entries, 2 distinct blocks");
 
   ASSERT_EQ(Run({"decode", good, "-o", tmp / "good.img"}).code, 0);
   ASSERT_EQ(Run({"decode", bad, "-o", tmp / "bad.img"}).code, 0);
