@@ -159,9 +159,19 @@ class LinuxUser:
             for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
                 os.lchown(name, self.uid, self.gid)
 
+    def start_wine(self):
+        """A persistent server of the user's own, and Wine's background processes started by a
+        program whose standard handles nobody waits on (they keep them until the server ends)."""
+        env = self.env(wine_env())
+        env["WINEPREFIX"] = self.prefix
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(self.wrap(["wineserver", "-p"]), env=env, check=True, **quiet)
+        subprocess.run(self.wrap(["wine", "cmd", "/c", "exit"]), env=env, timeout=120, **quiet)
+
     def stop_wine(self):
-        subprocess.run(self.wrap(["wineserver", "-k"]), env=self.env(dict(os.environ, WINEPREFIX=self.prefix)),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = self.env(dict(os.environ, WINEPREFIX=self.prefix))
+        subprocess.run(self.wrap(["wineserver", "-k"]), env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
 
 
 def unprivileged_user():

@@ -148,6 +148,7 @@ class ReadOnlyFile(FaultTest):
         if self.user is None:
             self.skipTest("needs root, or the user %s with its own Wine prefix" % kxextract.TEST_USER)
         self.addCleanup(self.user.stop_wine)
+        self.user.start_wine()
 
     def test_replace_refused(self):
         path = PATHS[len(PATHS) // 2]
