@@ -127,12 +127,6 @@ void Report(const std::string& file, const std::string& message) {
   std::fprintf(stderr, "kxpack: %s: %s\n", file.c_str(), message.c_str());
 }
 
-std::string Hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
-}
-
 // ---------------------------------------------------------------------------------------------
 // pack
 

@@ -13,13 +13,6 @@ namespace {
 
 constexpr uint32_t kPayloadResourceType = 1000, kPayloadResourceName = 1;
 
-std::string Hex4(uint16_t v) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s(4, '0');
-  for (int i = 3; i >= 0; --i, v >>= 4) s[i] = digits[v & 15];
-  return s;
-}
-
 uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 // A kxpack image has its distinct blocks back to back from the end of the directory to the end
@@ -42,6 +35,13 @@ void CheckDataRegion(const std::map<std::pair<uint32_t, uint32_t>, int>& blocks,
 }
 
 }  // namespace
+
+std::string Hex4(uint16_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, v >>= 4) s[i] = digits[v & 15];
+  return s;
+}
 
 LoadedContainer LoadContainer(const std::string& path) {
   LoadedContainer c;

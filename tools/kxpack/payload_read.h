@@ -55,6 +55,9 @@ struct DirectoryWalk {
 // letter case aside, and data blocks that do not fill the image back to back.
 DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size);
 
+// A CRC as kxpack prints it: four upper-case hexadecimal digits.
+std::string Hex4(uint16_t value);
+
 // The relative '/' path to write entry path under (backslashes and slashes both separate);
 // empty with *why set when the path is absolute, has a drive letter or a colon, an empty, "."
 // or ".." component, so it could land outside the target folder.
