@@ -16,7 +16,9 @@ class QuickInstall(kxwine.ScenarioTest):
 
     def assert_stamped(self, root, paths, tz, read_since=False):
         """Every path has ReleaseStamp (local time in tz) as its times. After a run that read the
-        files (read_since), the last-access time is the reader's and is not looked at."""
+        files (read_since), the last-access time is the reader's and is not looked at. (Wine on
+        Linux keeps no creation time of its own: it reports one that follows the last-write
+        time, so here the creation check cannot tell a missing creation stamp apart.)"""
         stamp = kxextract.local_epoch(RELEASE_STAMP, tz)
         ticks = kxextract.as_filetime(stamp)
         windows = kxextract.file_times(root, tz)
