@@ -18,6 +18,9 @@ HOLDFILE = os.path.join(kxwine.BUILD, "testbin", "kx_holdfile.exe")
 # setup.exe with a payload whose stored CRC of this one entry is wrong (extract/CMakeLists.txt).
 BADCRC_SETUP = os.path.join(kxwine.BUILD, "setup_badcrc.exe")
 BADCRC_ENTRY = "Include\\kestrix.h"
+# setup.exe over a damaged payload: "Outside.txt" names data beyond the image, "Inside.txt" is sound
+# (extract/tests/make_outside_payload.py).
+OUTSIDE_SETUP = os.path.join(kxwine.BUILD, "setup_outside.exe")
 
 ALERT = "Norvale Kestrix Installation"
 CONFIRM = "Norvale Kestrix Replace File"

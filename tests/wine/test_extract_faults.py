@@ -225,10 +225,12 @@ class FullDisk(FaultTest):
 
 
 class DamagedPayload(FaultTest):
-    """setup_badcrc.exe stores a wrong CRC for one entry whose data is right: the check comes after
-    the file is created and before it is written; after OK it is written all the same."""
+    """Installers whose payload is damaged: a wrong stored CRC, and an entry whose data lies
+    outside the image."""
 
     def test_crc_mismatch(self):
+        # setup_badcrc.exe stores a wrong CRC for an entry whose data is right: the check comes
+        # after the file is created and before it is written; after OK it is written all the same.
         path = kxextract.BADCRC_ENTRY
         message = "CRC check failed for file %s" % path
         for ok in (True, False):
@@ -243,6 +245,29 @@ class DamagedPayload(FaultTest):
                     # Created, not yet written, when Cancel ended the run.
                     self.assertEqual(os.path.getsize(local), 0)
                     self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
+
+    def test_data_outside_the_image(self):
+        # No bytes to write: reported as the CRC failure it is, and skipped before any file is
+        # created or an existing one compared, asked about or touched.
+        message = "CRC check failed for file Outside.txt"
+        for existing in (None, b"there before\r\n"):
+            for ok in (True, False):
+                with self.subTest(existing=existing is not None, answer="OK" if ok else "Cancel"):
+                    root = self.fresh_dir()
+                    outside = os.path.join(root, "Outside.txt")
+                    if existing is not None:
+                        write(root, "Outside.txt", existing, OLD_TIME)
+                    self.run_quick(root, alert(message, ok), 0 if ok else 1, setup=kxextract.OUTSIDE_SETUP)
+                    if existing is None:
+                        self.assertFalse(os.path.lexists(outside))
+                    else:
+                        self.assert_unchanged(outside, existing, OLD_TIME)
+                    # The walk went on to the next entry after OK, and ended with the Cancel.
+                    expected = ["Inside.txt"] if ok else []
+                    self.assertEqual(sorted(set(os.listdir(root)) - {"Outside.txt"}), expected)
+                    if ok:
+                        with open(os.path.join(root, "Inside.txt"), "rb") as f:
+                            self.assertEqual(f.read(), b"inside\r\n")
 
 
 if __name__ == "__main__":
