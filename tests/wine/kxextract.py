@@ -2,7 +2,6 @@
 them, the ReleaseStamp time in a time zone, the Windows file times of a folder, the robot steps
 that answer the replace question and the message boxes, and runs under a given TZ or Linux user.
 """
-import calendar
 import contextlib
 import datetime
 import os
@@ -50,10 +49,6 @@ def local_path(root, archive_path):
 def local_epoch(moment, tz):
     """Seconds since 1970 of a naive local time in time zone tz."""
     return int(moment.replace(tzinfo=zoneinfo.ZoneInfo(tz)).timestamp())
-
-
-def utc_epoch(moment):
-    return calendar.timegm(moment.timetuple())
 
 
 def as_filetime(epoch):
