@@ -313,7 +313,7 @@ struct BlockCodes {
   // code of one symbol gets a second one of the same length.
   int mainOnly = -1, distOnly = -1;
   bool limited = false;  // the main code's optimal lengths exceeded 16 bits
-  int lenCount = 0;  // a larger count field for the length code than its lengths need (PadTo)
+  int lenCount = 0;  // a larger count field for the length code than its lengths need
   std::vector<LenToken> lenTokens;                 // the main-code lengths, as written
   uint64_t headerBits = 0;
   uint64_t bodyBits = 0;
@@ -505,14 +505,18 @@ void DesignBlock(const Stats& st, int rounds, BlockCodes& bc) {
   }
 }
 
-// libarchive's reader (bsdtar) refills its 64-bit bit cache at a block header and fails when
-// fewer than about eight stream bytes are left beyond the bits it holds. A last block of at
-// least 80 bits always leaves enough; a shorter one is lengthened by writing the length code's
-// count with trailing zero lengths, 3 bits each (all 19 entries always reach 80 bits).
+// The last block must suit two other decoders. libarchive's reader (bsdtar) refills its 64-bit
+// bit cache at a block header and fails when fewer than about eight stream bytes are left
+// beyond the bits it holds: a last block of at least 80 bits always leaves enough. jlha stops
+// early when the stream ends exactly on a byte boundary behind symbols of no bits: the stream
+// must end inside a byte. A block that is too short or ends wrongly is lengthened by writing
+// the length code's count with trailing zero lengths (3 bits each, fewer where the zero run
+// behind the third length covers them); all 19 entries always make 80 bits.
 constexpr uint64_t kMinLastBlockBits = 80;
 
-void PadTo(BlockCodes& bc, uint64_t minBits) {
-  for (int count = 2; count <= kNumLenCode && bc.Total() < minBits; ++count) {
+void FitLastBlock(BlockCodes& bc, uint64_t streamBitsBefore) {
+  auto fits = [&] { return bc.Total() >= kMinLastBlockBits && (streamBitsBefore + bc.Total()) % 8 != 0; };
+  for (int count = 2; count <= kNumLenCode && !fits(); ++count) {
     bc.headerBits += uint64_t(AuxHeaderBits(bc.lenLen, kNumLenCode, 5, 3, count) -
                               AuxHeaderBits(bc.lenLen, kNumLenCode, 5, 3, bc.lenCount));
     bc.lenCount = count;
@@ -908,7 +912,7 @@ class SegmentEncoder {
       const Stats st = Stats::Of(tokens.data() + lo, hi - lo);
       BlockCodes bc;
       DesignBlock(st, 4, bc);
-      if (last && k + 1 == pieces) PadTo(bc, kMinLastBlockBits);
+      if (last && k + 1 == pieces) FitLastBlock(bc, bw_.Bits());
       const uint64_t before = bw_.Bits();
       WriteBlock(bw_, bc, tokens.data() + lo, hi - lo);
       assert(bw_.Bits() - before == bc.Total());  // the sizes the choices rest on are exact

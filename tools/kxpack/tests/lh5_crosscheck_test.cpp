@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "lh5_encode.h"
 #include "lh5_test_data.h"
@@ -55,31 +55,35 @@ int Shell(const std::string& command) {
 }
 
 struct Input {
-  const char* name;
-  std::function<Bytes()> make;
+  std::string name;
+  Bytes data;
   size_t maxBlock;  // the encoder's block limit for this input
 };
 
 // Inputs that reach the parts of the format where decoders differ most: several blocks, codes
-// limited to 16 bits, one-symbol codes (count 0), the longest distance and length, 1 byte.
-const Input kInputs[] = {
-    {"one byte", [] { return Bytes{'k'}; }, 65535},
-    {"source text", [] { return lh5test::SourceText(120000, 31); }, 65535},
-    {"text and random: several blocks", [] {
-       Bytes b = lh5test::SourceText(50000, 32);
-       const Bytes r = lh5test::RandomBytes(150000, 33);
-       b.insert(b.end(), r.begin(), r.end());
-       return b;
-     }, 65535},
-    {"fibonacci frequencies: 16-bit codes", [] { return lh5test::FibonacciBytes(24, 34); }, 65535},
-    {"run in tiny blocks: one-symbol codes", [] { return Bytes(40000, 0x20); }, 3},
-    {"repeats at distance 8192", [] {
-       const Bytes unit = lh5test::RandomBytes(8192, 35);
-       Bytes b;
-       for (int i = 0; i < 3; ++i) b.insert(b.end(), unit.begin(), unit.end());
-       return b;
-     }, 65535},
-};
+// limited to 16 bits, one-symbol codes (count 0), the longest distance, and tiny streams, whose
+// last block is short and whose end falls anywhere in a byte.
+std::vector<Input> Inputs() {
+  std::vector<Input> in;
+  in.push_back({"source text", lh5test::SourceText(120000, 31), 65535});
+  Bytes mixed = lh5test::SourceText(50000, 32);
+  const Bytes noise = lh5test::RandomBytes(150000, 33);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  in.push_back({"text and random: several blocks", mixed, 65535});
+  in.push_back({"fibonacci frequencies: 16-bit codes", lh5test::FibonacciBytes(24, 34), 65535});
+  in.push_back({"run in tiny blocks: one-symbol codes", Bytes(40000, 0x20), 3});
+  Bytes far;
+  const Bytes unit = lh5test::RandomBytes(8192, 35);
+  for (int i = 0; i < 3; ++i) far.insert(far.end(), unit.begin(), unit.end());
+  in.push_back({"repeats at distance 8192", far, 65535});
+  for (size_t n = 1; n <= 9; ++n) {
+    const Bytes text = lh5test::SourceText(n, uint32_t(n));
+    in.push_back({std::to_string(n) + " bytes of text", text, 65535});
+    in.push_back({std::to_string(n) + " bytes of text, one symbol per block", text, 1});
+    in.push_back({std::to_string(n) + " equal bytes, one symbol per block", Bytes(n * 3, 'z'), 1});
+  }
+  return in;
+}
 
 struct Extractor {
   const char* tool;     // must exist for the test to run
@@ -99,12 +103,13 @@ TEST_P(OtherDecoders, ExtractOurStreamsByteExact) {
   if (access(x.tool, X_OK) != 0) GTEST_SKIP() << x.tool << " is not installed (scripts/install-deps.sh)";
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  for (const Input& in : kInputs) {
-    const Bytes data = in.make();
+  for (const Input& in : Inputs()) {
+    const Bytes& data = in.data;
     kxpack::Lh5Options opt;
     opt.maxBlockSymbols = in.maxBlock;
     const Bytes stream = kxpack::EncodeLh5(data.data(), data.size(), opt);
     for (int level : {0, 2}) {
+      if (level == 2 && data.size() < 1000) continue;  // the header level matters little here
       SCOPED_TRACE(testing::Message() << in.name << ", header level " << level);
       const std::string archive = dir / "a.lzh", out = dir / "x/member.bin";
       WriteFile(archive, kxpack::WrapLh5(stream, data.data(), data.size(), "member.bin", level));
@@ -118,9 +123,9 @@ TEST_P(OtherDecoders, ExtractOurStreamsByteExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, OtherDecoders,
-    testing::Values(Extractor{"/usr/bin/lhasa", "lhasa pq '%A' > '%O'"},
-                    // t verifies the CRC-16 in our header; x writes the file.
-                    Extractor{"/usr/bin/jlha", "cd '%D' && jlha tq '%A' && jlha xq '%A'"},
+    // lhasa t, bsdtar and 7zz t fail on a wrong CRC-16 in our header; jlha reports it but exits 0.
+    testing::Values(Extractor{"/usr/bin/lhasa", "lhasa tq '%A' && lhasa pq '%A' > '%O'"},
+                    Extractor{"/usr/bin/jlha", "cd '%D' && jlha xq '%A'"},
                     Extractor{"/usr/bin/bsdtar", "bsdtar -xOf '%A' > '%O'"},
                     Extractor{"/usr/bin/7zz", "7zz t '%A' > /dev/null && 7zz e -so '%A' > '%O' 2>/dev/null"}),
     [](const testing::TestParamInfo<Extractor>& info) {
@@ -134,9 +139,9 @@ TEST(JlhaStreams, DecodeWithTheInstallerDecoder) {
   if (access("/usr/bin/jlha", X_OK) != 0) GTEST_SKIP() << "/usr/bin/jlha is not installed (scripts/install-deps.sh)";
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  for (const Input& in : kInputs) {
-    const Bytes data = in.make();
-    if (data.size() < 100) continue;  // jlha stores tiny files uncompressed
+  for (const Input& in : Inputs()) {
+    const Bytes& data = in.data;
+    if (data.size() < 1000) continue;  // jlha stores small files uncompressed
     WriteFile(dir / "member.bin", data);
     for (int level : {0, 1, 2}) {
       SCOPED_TRACE(testing::Message() << in.name << ", header level " << level);
