@@ -7,6 +7,8 @@ HOST  := build/host
 WIN32 := build/win32
 JOBS  ?= $(shell nproc)
 
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all deps host win32 test demo bench clean
 
 all: win32
