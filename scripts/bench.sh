@@ -5,3 +5,4 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bench/install.sh  # setup.exe /quick beside a trivial Win32 program and an NSIS installer
+bench/payload.sh  # -lh5- sizes beside jlha and gzip -9, encode speed, decode speed beside bsdtar, 7zz, lhasa
