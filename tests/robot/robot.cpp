@@ -19,8 +19,8 @@ const int MaxWindows = 512;
 PROCESS_INFORMATION Target;  // the program under test, once started
 HWND Current;                // the window of the last "window" step
 DWORD DeadlineMs = 10000;
-char WorkDir[MAX_PATH];      // empty: the robot's own current directory
-char Program[MAX_PATH];      // empty: the program is the command line's first token
+char WorkDir[MAX_PATH];  // empty: the robot's own current directory
+char Program[MAX_PATH];  // empty: the program is the command line's first token
 int LineNumber;
 
 // ---------------------------------------------------------------------------------------------
@@ -160,6 +160,8 @@ void DumpWindows() {
 // ---------------------------------------------------------------------------------------------
 // Failing and waiting.
 
+void ForgetOwnDesktop();
+
 [[noreturn]] void Fail(const char* format, ...) {
   printf("FAILED at line %d: ", LineNumber);
   va_list values;
@@ -168,9 +170,12 @@ void DumpWindows() {
   va_end(values);
   printf("\n");
   DWORD code;
-  if (TargetEnded(&code)) printf("the process has ended with exit code %lu\n", code);
-  else if (Started()) DumpWindows();
+  if (TargetEnded(&code))
+    printf("the process has ended with exit code %lu\n", code);
+  else if (Started())
+    DumpWindows();
   if (Started()) TerminateProcess(Target.hProcess, 99);
+  ForgetOwnDesktop();
   fflush(stdout);
   exit(1);
 }
@@ -277,13 +282,16 @@ HWND VisiblePage() {
   return nullptr;
 }
 
-// The window that has the keyboard focus in the current window's thread.
-HWND FocusWindow() {
+// The window that has the keyboard focus in the current window's thread, if it is in the current
+// window (a thread has none while another of the desktop's windows is active).
+HWND FocusInCurrent() {
   GUITHREADINFO info;
   info.cbSize = sizeof info;
   DWORD thread = GetWindowThreadProcessId(Current, nullptr);
-  if (!GetGUIThreadInfo(thread, &info)) return nullptr;
-  return info.hwndFocus;
+  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus &&
+      (info.hwndFocus == Current || IsChild(Current, info.hwndFocus)))
+    return info.hwndFocus;
+  return nullptr;
 }
 
 bool IsDefaultButton(HWND control) {
@@ -296,6 +304,38 @@ bool IsDefaultButton(HWND control) {
 // ---------------------------------------------------------------------------------------------
 // Steps.
 
+// Focus lives per desktop: on the shared one, every new window of a parallel test takes the
+// foreground, and the window it deactivates has no focus until activated again. A script that
+// checks the focus or types keys therefore runs its program on a desktop of its own (a virtual
+// desktop: Wine's explorer draws it, at some 0.2 s of start-up), which the robot's thread enters
+// too, so that it sees the program's windows.
+bool OwnDesktop;
+char DesktopName[64];
+const char DesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
+
+const char* EnterOwnDesktop() {
+  wsprintfA(DesktopName, "kxrobot-%lu", GetCurrentProcessId());
+  HKEY key;  // a size makes it a virtual desktop, whose windows keep their focus when another has it
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, DesktopName, 0, REG_SZ, reinterpret_cast<const BYTE*>("800x600"), 8);
+    RegCloseKey(key);
+  }
+  HDESK desktop = CreateDesktopA(DesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  if (!desktop || !SetThreadDesktop(desktop))
+    Fail("cannot enter a desktop of its own: error %lu", GetLastError());
+  return DesktopName;
+}
+
+void ForgetOwnDesktop() {
+  HKEY key;
+  if (DesktopName[0] &&
+      RegOpenKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, DesktopName);
+    RegCloseKey(key);
+  }
+}
+
 void StepStart(const char* commandLine) {
   if (Started()) Fail("a program is already started");
   static char line[32768];
@@ -303,13 +343,15 @@ void StepStart(const char* commandLine) {
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
+  if (OwnDesktop) startup.lpDesktop = const_cast<char*>(EnterOwnDesktop());
   // Without a program name Wine puts double quotes around an unquoted program path with blanks
   // in the command line the program sees; with one the line passes unchanged.
-  if (!CreateProcessA(Program[0] ? Program : nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, WorkDir[0] ? WorkDir : nullptr,
-                      &startup, &Target)) {
+  if (!CreateProcessA(Program[0] ? Program : nullptr, line, nullptr, nullptr, FALSE, 0, nullptr,
+                      WorkDir[0] ? WorkDir : nullptr, &startup, &Target)) {
     Target.hProcess = nullptr;
     Fail("CreateProcessA failed with error %lu", GetLastError());
   }
+  if (OwnDesktop) printf("desktop %s\n", DesktopName);
   printf("start %s\n", commandLine);
 }
 
@@ -368,11 +410,12 @@ void StepExpect(char* args) {
   } else if (strcmp(subject, "focus") == 0) {
     int id = ParseId(rest);
     auto focused = [&] {
-      HWND focus = FocusWindow();
+      HWND focus = FocusInCurrent();
       char name[64] = "none";
       if (focus) ClassOf(focus, name);
-      snprintf(reason, sizeof reason, "the focus is on %d (%s), not on %d", focus ? GetDlgCtrlID(focus) : 0, name, id);
-      return focus && GetDlgCtrlID(focus) == id && IsChild(Current, focus);
+      snprintf(reason, sizeof reason, "the focus is on %d (%s), not on %d", focus ? GetDlgCtrlID(focus) : 0,
+               name, id);
+      return focus && GetDlgCtrlID(focus) == id;
     };
     if (!Poll(focused)) Fail("%s", reason);
   } else {
@@ -400,7 +443,8 @@ void StepExpect(char* args) {
       if (strcmp(how, "visible") == 0) return IsWindowVisible(control) != 0;
       if (strcmp(how, "hidden") == 0) return IsWindowVisible(control) == 0;
       if (strcmp(how, "icon") == 0)  // which icon cannot be told from another process
-        return (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && Ask(control, STM_GETICON, 0, 0);
+        return (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+               Ask(control, STM_GETICON, 0, 0);
       Fail("unknown check: %s", how);
     };
     if (!Poll(holds)) Fail("%s; expected %s %s", reason, how, value);
@@ -432,16 +476,20 @@ void StepWizard(const char* button) {
 // in a dialog) sees them as it would see typed keys.
 void StepKey(const char* name) {
   NeedCurrent();
-  HWND target = FocusWindow();
-  if (!target || (target != Current && !IsChild(Current, target))) target = Current;
   static const struct {
     const char* name;
     UINT key;
     bool alt;
-  } keys[] = {{"escape", VK_ESCAPE, false}, {"enter", VK_RETURN, false}, {"space", VK_SPACE, false},
-              {"tab", VK_TAB, false},       {"alt+f4", VK_F4, true}};
+  } keys[] = {{"escape", VK_ESCAPE, false},
+              {"enter", VK_RETURN, false},
+              {"space", VK_SPACE, false},
+              {"tab", VK_TAB, false},
+              {"alt+f4", VK_F4, true}};
   for (const auto& k : keys) {
     if (lstrcmpiA(name, k.name) != 0) continue;
+    HWND target = nullptr;
+    if (!Poll([&] { return (target = FocusInCurrent()) != nullptr; }))
+      Fail("the current window has no focus");
     LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(k.key, 0)) << 16;
     LPARAM alt = k.alt ? (KF_ALTDOWN << 16) : 0;
     PostMessageA(target, k.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.key, 1 | scan | alt);
@@ -547,28 +595,51 @@ void RunStep(char* line) {
   if (*args) *args++ = '\0';
   while (*args == ' ') args++;
   const char* step = line;
-  if (strcmp(step, "start") == 0) StepStart(args);
-  else if (strcmp(step, "dir") == 0) lstrcpynA(WorkDir, args, sizeof WorkDir);
-  else if (strcmp(step, "program") == 0) lstrcpynA(Program, args, sizeof Program);
-  else if (strcmp(step, "env") == 0) StepEnv(args);
-  else if (strcmp(step, "timeout") == 0) StepTimeout(args);
-  else if (strcmp(step, "window") == 0) StepWindow(args);
-  else if (strcmp(step, "page") == 0) StepPage(args);
-  else if (strcmp(step, "print") == 0) NeedCurrent(), PrintTexts("window", Current);
-  else if (strcmp(step, "expect") == 0) StepExpect(args);
-  else if (strcmp(step, "press") == 0) StepPress(args);
-  else if (strcmp(step, "wizard") == 0) StepWizard(args);
-  else if (strcmp(step, "key") == 0) StepKey(args);
-  else if (strcmp(step, "close") == 0) StepClose();
-  else if (strcmp(step, "check") == 0) StepCheck(args);
-  else if (strcmp(step, "settext") == 0) StepSetText(args);
-  else if (strcmp(step, "gone") == 0) StepGone();
-  else if (strcmp(step, "exit") == 0) StepExit(args);
-  else Fail("unknown step: %s", step);
+  if (strcmp(step, "start") == 0)
+    StepStart(args);
+  else if (strcmp(step, "dir") == 0)
+    lstrcpynA(WorkDir, args, sizeof WorkDir);
+  else if (strcmp(step, "program") == 0)
+    lstrcpynA(Program, args, sizeof Program);
+  else if (strcmp(step, "env") == 0)
+    StepEnv(args);
+  else if (strcmp(step, "timeout") == 0)
+    StepTimeout(args);
+  else if (strcmp(step, "window") == 0)
+    StepWindow(args);
+  else if (strcmp(step, "page") == 0)
+    StepPage(args);
+  else if (strcmp(step, "print") == 0)
+    NeedCurrent(), PrintTexts("window", Current);
+  else if (strcmp(step, "expect") == 0)
+    StepExpect(args);
+  else if (strcmp(step, "press") == 0)
+    StepPress(args);
+  else if (strcmp(step, "wizard") == 0)
+    StepWizard(args);
+  else if (strcmp(step, "key") == 0)
+    StepKey(args);
+  else if (strcmp(step, "close") == 0)
+    StepClose();
+  else if (strcmp(step, "check") == 0)
+    StepCheck(args);
+  else if (strcmp(step, "settext") == 0)
+    StepSetText(args);
+  else if (strcmp(step, "gone") == 0)
+    StepGone();
+  else if (strcmp(step, "exit") == 0)
+    StepExit(args);
+  else
+    Fail("unknown step: %s", step);
   fflush(stdout);
 }
 
 }  // namespace
+
+// The whole script, one NUL-terminated line after the other.
+char Script[1 << 20];
+
+bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
@@ -577,22 +648,35 @@ int main(int argc, char** argv) {
     printf("usage: robot SCRIPT | robot -   (steps: tests/robot/README.md)\n");
     return 2;
   }
-  FILE* script = strcmp(argv[1], "-") == 0 ? stdin : fopen(argv[1], "r");
-  if (!script) {
+  FILE* file = strcmp(argv[1], "-") == 0 ? stdin : fopen(argv[1], "rb");
+  if (!file) {
     printf("robot: cannot open %s\n", argv[1]);
     return 2;
   }
-  char line[32768];
-  while (fgets(line, sizeof line, script)) {
-    LineNumber++;
-    size_t length = strlen(line);
-    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
-    char* step = line;
-    while (*step == ' ' || *step == '\t') step++;
-    if (*step == '\0' || *step == '#') continue;
-    RunStep(step);
+  size_t size = fread(Script, 1, sizeof Script - 1, file);
+  int lines = 1;
+  size_t kept = 0;
+  for (size_t i = 0; i < size; i++) {
+    if (Script[i] == '\r') continue;
+    if (Script[i] == '\n') lines++;
+    Script[kept++] = Script[i] == '\n' ? '\0' : Script[i];
+  }
+  Script[kept] = '\0';
+  // First the whole script: does it need the focus?
+  char* line = Script;
+  for (int i = 0; i < lines; i++, line += strlen(line) + 1) {
+    while (*line == ' ' || *line == '\t') line++;
+    OwnDesktop |= StartsWith(line, "key ") || StartsWith(line, "expect focus ");
+  }
+  line = Script;
+  for (LineNumber = 1; LineNumber <= lines; LineNumber++) {
+    char* next = line + strlen(line) + 1;  // before the step cuts the line into its words
+    while (*line == ' ' || *line == '\t') line++;
+    if (*line != '\0' && *line != '#') RunStep(line);
+    line = next;
   }
   DWORD code;
   if (Started() && !TargetEnded(&code)) Fail("the script ended while the program still runs");
+  ForgetOwnDesktop();
   return 0;
 }

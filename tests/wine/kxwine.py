@@ -4,6 +4,7 @@ paths, running the window robot, reading written files back.
 CTest sets KX_BUILD (the win32 build directory) and KX_SOURCE (the source tree); both default to
 this checkout, so `python3 -m unittest test_x` in tests/wine works under scripts/with-wine too.
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -85,6 +86,16 @@ class ScenarioTest(unittest.TestCase):
         if not os.environ.get("KX_KEEP_SCRATCH"):
             self.addCleanup(shutil.rmtree, path, ignore_errors=True)
         return path
+
+    def run_all(self, scripts, workers=8):
+        """Runs the robot on each script at once, each in a fresh directory; returns
+        [(robot exit code, output, directory)] in the order of the scripts. For tables of cases
+        that spend their time waiting."""
+        def run(script):
+            folder = self.fresh_dir()
+            return run_robot(script, folder) + (folder,)
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            return list(pool.map(run, scripts))
 
     def drive(self, script, cwd=None):
         """Runs the robot (in a fresh directory unless cwd is given); fails the test with the

@@ -24,11 +24,14 @@ SHORT = "timeout 0.3\n"
 
 class RobotSteps(kxwine.ScenarioTest):
     def test_box_answers(self):
-        # (how the box is answered, exit code: the MessageBoxA result)
-        for answer, code in [("press OK", 1), ("press 2", 2), ("key enter", 1), ("key escape", 2),
-                             ("key alt+f4", 2), ("close", 2)]:
+        # (how the box is answered, exit code: the MessageBoxA result); all at once, so that the
+        # boxes take the foreground from each other as parallel tests' boxes do
+        answers = [("press OK", 1), ("press 2", 2), ("key enter", 1), ("key escape", 2), ("key alt+f4", 2),
+                   ("close", 2), ("key space", 1), ("key tab\nexpect focus 2\nkey space", 2)]
+        results = self.run_all([BOX + "%s\ngone\nexit %d\n" % answer for answer in answers])
+        for (answer, code), (robot_code, output, _) in zip(answers, results):
             with self.subTest(answer):
-                output = self.drive(BOX + "%s\ngone\nexit %d\n" % (answer, code))
+                self.assertEqual(robot_code, 0, output)
                 self.assertIn('65535 Static "line one\\nline two"', output)
                 self.assertIn("exit %d\n" % code, output)
 
@@ -108,9 +111,9 @@ class RobotFailures(kxwine.ScenarioTest):
             (start("none") + "window Fixture Box", "the process has ended with exit code 99"),
             (BOX + "bogus step", "unknown step: bogus"),
         ]
-        for script, report in cases:
+        results = self.run_all([script + "\n" for script, _ in cases])
+        for (script, report), (code, output, _) in zip(cases, results):
             with self.subTest(script.splitlines()[-1]):
-                code, output = kxwine.run_robot(script + "\n", self.fresh_dir())
                 self.assertEqual(code, 1, output)
                 self.assertIn(report, output)
                 if "exit code" not in report:
