@@ -27,9 +27,7 @@ class AlertBox(kxwine.ScenarioTest):
             (257, TOO_LONG, "press OK", 7),
             (257, TOO_LONG, "press Cancel", 1),
         ]
-        for length, shown, answer, code in cases:
-            with self.subTest(length=length, answer=answer):
-                output = self.drive("""start %s
+        script = """start %s
 window %s
 expect 65535 = %s
 expect 1 = OK
@@ -37,7 +35,12 @@ expect 2 = Cancel
 expect 1088 icon
 %s
 exit %d
-""" % (kxwine.command(PROBE, str(length)), CAPTION, shown, answer, code))
+"""
+        results = self.run_all([script % (kxwine.command(PROBE, str(length)), CAPTION, shown, answer, code)
+                                for length, shown, answer, code in cases])
+        for (length, _, answer, _), (robot_code, output, _) in zip(cases, results):
+            with self.subTest(length=length, answer=answer):
+                self.assertEqual(robot_code, 0, output)
                 # Only the two buttons, and the one box: "exit" fails on any further window.
                 self.assertEqual(output.count('window "%s"' % CAPTION), 1)
                 self.assertEqual(output.count(" Button "), 2, output)

@@ -30,19 +30,20 @@ class CommandLine(kxwine.ScenarioTest):
 
     def test_other_first_parameters_are_refused(self):
         params = ["/bogus", "-quick", "quick", "/quic", "/quick/", "/quick\"", '"/quick "', '"-quick" /quick']
-        for param in params:
-            for answer in ("OK", "Cancel"):
-                with self.subTest(param=param, answer=answer):
-                    folder = self.fresh_dir()
-                    self.drive("start %s\n" % kxwine.command(kxwine.SETUP, param) + refused(answer), folder)
-                    self.assertEqual(os.listdir(folder), [])
+        cases = [(param, answer) for param in params for answer in ("OK", "Cancel")]
+        results = self.run_all(["start %s\n" % kxwine.command(kxwine.SETUP, param) + refused(answer)
+                                for param, answer in cases])
+        for (param, answer), (code, output, folder) in zip(cases, results):
+            with self.subTest(param=param, answer=answer):
+                self.assertEqual(code, 0, output)
+                self.assertEqual(os.listdir(folder), [])
 
     def test_quick_parameter(self):
-        for param in ["/quick", "/QUICK", "/Quick", '"/quick"', "/quick extra words", '"/quick"extra',
-                      "   /quick   "]:
+        params = ["/quick", "/QUICK", "/Quick", '"/quick"', "/quick extra words", '"/quick"extra', "   /quick   "]
+        results = self.run_all(["start %s\nexit 0\n" % kxwine.command(kxwine.SETUP, param) for param in params])
+        for param, (code, output, folder) in zip(params, results):
             with self.subTest(param=param):
-                folder = self.fresh_dir()
-                self.drive("start %s\nexit 0\n" % kxwine.command(kxwine.SETUP, param), folder)
+                self.assertEqual(code, 0, output)
                 self.assert_quick_install(folder)
 
     def test_program_path_with_blanks(self):
