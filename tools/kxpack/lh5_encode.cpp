@@ -35,6 +35,7 @@ constexpr int kMaxBits = 16;           // longest code any decoder accepts
 constexpr size_t kBlockLimit = 65535;  // the block's symbol count is a 16-bit field
 constexpr size_t kSegment = size_t(1) << 20;  // input parsed and split in pieces of this size
 constexpr size_t kGrain = 256;         // symbols between the block boundaries first considered
+constexpr size_t kMaxCuts = 1024;      // ... or more, to consider at most this many per segment
 
 inline int DistClass(uint32_t d) { return d == 0 ? 0 : 32 - __builtin_clz(d); }
 inline int ExtraBits(int cls) { return cls > 1 ? cls - 1 : 0; }
@@ -75,6 +76,25 @@ class BitWriter {
   int count_ = 0;
 };
 
+// The length of the common prefix of a and b, at least from and at most limit, given that the
+// first from bytes agree; compares 8 bytes at a time.
+inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t limit) {
+  uint32_t len = from;
+  while (len + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (x != y) return len + uint32_t(__builtin_ctzll(x ^ y) >> 3);  // the first byte is the lowest
+#else
+    if (x != y) return len + uint32_t(__builtin_clzll(x ^ y) >> 3);
+#endif
+    len += 8;
+  }
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Match finder: one binary tree of the strings starting at the last 8,192 positions, sorted
 // lexicographically, rooted per 3-byte hash. Searching position p walks from the root, newest
@@ -111,8 +131,7 @@ class MatchFinder {
       const uint8_t* back = cur - delta;
       uint32_t len = std::min(lenSmaller, lenLarger);  // both neighbours share this prefix
       if (back[len] == cur[len]) {
-        while (++len < lenLimit && back[len] == cur[len]) {
-        }
+        len = MatchLength(back, cur, len + 1, lenLimit);
         if (len > best) {
           best = len;
           out.push_back(len << 16 | (delta - 1));
@@ -717,6 +736,56 @@ class Parser {
 };
 
 // ---------------------------------------------------------------------------------------------
+// A quick estimate of a block's size for choosing boundaries, kept up to date while the block
+// grows: the entropy of its symbols with the few tenths of a percent that whole-bit codes add,
+// its extra bits, and a header that grows with the number of coded lengths and of zero runs
+// between them (the constants fit the exact header sizes of this encoder's blocks on source
+// text to within about 40 bits).
+class RangeEstimate {
+ public:
+  void Clear() { *this = RangeEstimate(); }
+
+  // Adds c symbols sym: a main symbol (0..509) or a distance class (510 + class).
+  void Add(int sym, uint32_t c) {
+    static const std::vector<double> flog = [] {
+      std::vector<double> t(kBlockLimit + 1, 0.0);
+      for (size_t f = 1; f <= kBlockLimit; ++f) t[f] = double(f) * std::log2(double(f));
+      return t;
+    }();
+    const uint32_t before = count_[sym];
+    count_[sym] += c;
+    if (sym < kNumMain) {
+      sumMain_ += flog[count_[sym]] - flog[before];
+      total_ += c;
+      flogTotal_ = flog[total_];
+      if (before == 0) {
+        ++used_;
+        const bool left = sym > 0 && count_[sym - 1] > 0;
+        const bool right = sym + 1 < kNumMain && count_[sym + 1] > 0;
+        usedRuns_ += 1 - int(left) - int(right);
+      }
+    } else {
+      sumDist_ += flog[count_[sym]] - flog[before];
+      matches_ += c;
+      flogMatches_ = flog[matches_];
+      extra_ += double(c) * ExtraBits(sym - kNumMain);
+    }
+  }
+
+  double Bits() const {
+    const int zeroRuns = usedRuns_ - (count_[0] > 0 ? 1 : 0);  // gaps before the last used symbol
+    const double entropy = flogTotal_ - sumMain_ + flogMatches_ - sumDist_;
+    return 1.004 * entropy + extra_ + 80 + 4.2 * used_ + 4.0 * zeroRuns;
+  }
+
+ private:
+  uint32_t count_[kNumMain + kNumDist] = {};
+  uint32_t total_ = 0, matches_ = 0;
+  double sumMain_ = 0, sumDist_ = 0, flogTotal_ = 0, flogMatches_ = 0, extra_ = 0;
+  int used_ = 0, usedRuns_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // The encoder of one segment: parse, split into blocks, refine each block, write.
 struct Block {
   size_t from, to;            // input positions
@@ -732,15 +801,13 @@ class SegmentEncoder {
   void Encode(MatchFinder& finder, size_t a, size_t b) {
     table_.Fill(finder, a, b);
 
-    // Whole-segment parses with the segment's own statistics, as a start for the split.
+    // One whole-segment parse with rough costs is start enough for the split: each block is
+    // parsed again with its own costs (more passes here change the result by hundredths of a
+    // percent, either way).
     CostModel cm;
     InitialModel(data_, a, b, cm);
     std::vector<Token> tokens;
-    for (int pass = 0; pass < 3; ++pass) {
-      if (pass > 0) ModelFromStats(Stats::Of(tokens.data(), tokens.size()), cm);
-      tokens.clear();
-      parser_.Parse(a, b, cm, tokens);
-    }
+    parser_.Parse(a, b, cm, tokens);
 
     std::vector<Block> blocks = Split(tokens, a);
     for (Block& blk : blocks) Refine(blk);
@@ -759,24 +826,35 @@ class SegmentEncoder {
       for (size_t i = 0; i < n; i += limit) cuts.push_back(i);
       cuts.push_back(n);
     } else {
-      const size_t grain = std::min<size_t>(kGrain, std::max<size_t>(1, limit / 4));
+      // At most about kMaxCuts candidates, which bounds the work for symbol-rich segments.
+      const size_t grain = std::min(std::max(kGrain, n / kMaxCuts), std::max<size_t>(1, limit / 4));
       std::vector<size_t> cand;
       for (size_t i = 0; i < n; i += grain) cand.push_back(i);
       cand.push_back(n);
       const size_t c = cand.size();
-      std::vector<Stats> prefix(c);
-      Stats run;
-      run.Clear();
-      for (size_t k = 0, i = 0; k < c; ++k) {
-        for (; i < cand[k]; ++i) run.Add(tokens[i]);
-        prefix[k] = run;
+      // Each grain's symbol counts, sparse: main symbols, then distance classes as 510 + class.
+      std::vector<std::pair<uint16_t, uint16_t>> sparse;
+      std::vector<size_t> grainStart(c, 0);
+      uint32_t hist[kNumMain + kNumDist] = {};
+      for (size_t k = 0; k + 1 < c; ++k) {
+        grainStart[k] = sparse.size();
+        for (size_t i = cand[k]; i < cand[k + 1]; ++i) {
+          ++hist[tokens[i].sym];
+          if (tokens[i].sym >= 256) ++hist[kNumMain + DistClass(tokens[i].dist)];
+        }
+        for (int sym = 0; sym < kNumMain + kNumDist; ++sym)
+          if (hist[sym]) sparse.push_back({uint16_t(sym), uint16_t(hist[sym])}), hist[sym] = 0;
       }
+      grainStart[c - 1] = sparse.size();
       std::vector<double> cost(c, std::numeric_limits<double>::infinity());
       std::vector<size_t> from(c, 0);
       cost[0] = 0;
+      RangeEstimate range;
       for (size_t e = 1; e < c; ++e) {
+        range.Clear();
         for (size_t s = e; s-- > 0 && cand[e] - cand[s] <= limit;) {
-          const double bits = cost[s] + EstimateBits(prefix[s], prefix[e]);
+          for (size_t q = grainStart[s]; q < grainStart[s + 1]; ++q) range.Add(sparse[q].first, sparse[q].second);
+          const double bits = cost[s] + range.Bits();
           if (bits < cost[e]) cost[e] = bits, from[e] = s;
         }
       }
@@ -803,41 +881,6 @@ class SegmentEncoder {
       blocks.push_back(std::move(blk));
     }
     return blocks;
-  }
-
-  // A quick estimate of the size of the block with the statistics hi - lo: the entropy of its
-  // symbols with the few tenths of a percent that whole-bit codes add, its extra bits, and a
-  // header that grows with the number of coded lengths and of zero runs between them (the
-  // constants fit the exact header sizes of this encoder's blocks on source text to within
-  // about 30 bits).
-  static double EstimateBits(const Stats& lo, const Stats& hi) {
-    static const std::vector<double> flog = [] {
-      std::vector<double> t(kBlockLimit + 1, 0.0);
-      for (size_t f = 1; f <= kBlockLimit; ++f) t[f] = double(f) * std::log2(double(f));
-      return t;
-    }();
-    uint32_t total = 0, matches = 0;
-    int used = 0, runs = 0, last = -1;
-    double sum = 0, extra = 0;
-    for (int s = 0; s < kNumMain; ++s) {
-      const uint32_t f = hi.main[s] - lo.main[s];
-      if (!f) continue;
-      if (s > last + 1) ++runs;
-      last = s;
-      ++used;
-      total += f;
-      sum += flog[f];
-    }
-    double bits = flog[total] - sum;
-    sum = 0;
-    for (int j = 0; j < kNumDist; ++j) {
-      const uint32_t f = hi.dist[j] - lo.dist[j];
-      matches += f;
-      sum += flog[f];
-      extra += double(f) * ExtraBits(j);
-    }
-    bits += flog[matches] - sum;
-    return 1.004 * bits + extra + 80 + 4.2 * used + 4.0 * runs;
   }
 
   // Moves cut k within reach symbols either way, in steps of step, to where the two blocks

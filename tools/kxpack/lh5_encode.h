@@ -29,7 +29,7 @@ struct Lh5Stats {
 struct Lh5Options {
   // Parse passes per block after the block boundaries are chosen (at least 1). More passes give
   // slightly smaller output and take proportionally longer.
-  int passes = 8;
+  int passes = 6;
   // Choose block boundaries by cost. Off: one block per 65,535 symbols at most, as they come.
   bool splitBlocks = true;
   // Largest number of symbols in one block (1 to 65,535); smaller values force more blocks.
