@@ -35,6 +35,7 @@ constexpr int kMaxBits = 16;           // longest code any decoder accepts
 constexpr size_t kBlockLimit = 65535;  // the block's symbol count is a 16-bit field
 constexpr size_t kSegment = size_t(1) << 20;  // input parsed and split in pieces of this size
 constexpr size_t kGrain = 256;         // symbols between the block boundaries first considered
+constexpr int kSegmentPasses = 4;      // whole-segment parses before the split
 constexpr size_t kMaxCuts = 1024;      // ... or more, to consider at most this many per segment
 
 inline int DistClass(uint32_t d) { return d == 0 ? 0 : 32 - __builtin_clz(d); }
@@ -801,13 +802,18 @@ class SegmentEncoder {
   void Encode(MatchFinder& finder, size_t a, size_t b) {
     table_.Fill(finder, a, b);
 
-    // One whole-segment parse with rough costs is start enough for the split: each block is
-    // parsed again with its own costs (more passes here change the result by hundredths of a
-    // percent, either way).
+    // Whole-segment parses, each with the costs of the one before, as the start of the split and
+    // of each block's own passes. The later passes settle into the better basin of the cost
+    // model: on skewed data (few very frequent bytes) one pass from the rough first costs ends
+    // up to 10 % larger.
     CostModel cm;
     InitialModel(data_, a, b, cm);
     std::vector<Token> tokens;
-    parser_.Parse(a, b, cm, tokens);
+    for (int pass = 0; pass < kSegmentPasses; ++pass) {
+      if (pass > 0) ModelFromStats(Stats::Of(tokens.data(), tokens.size()), cm);
+      tokens.clear();
+      parser_.Parse(a, b, cm, tokens);
+    }
 
     std::vector<Block> blocks = Split(tokens, a);
     for (Block& blk : blocks) Refine(blk);

@@ -7,8 +7,8 @@
 //       container: the payload container (method 0, u32 size, stream), as DecodeStream and
 //                  kxpack decode read it (the default)
 //       lzh0/lzh2: a one-file LHA archive with a level-0 or level-2 header
-//     prints: input bytes, stream bytes, percent, blocks, longest code in bits, seconds, MB/s
-//     (10^6 input bytes per second)
+//     prints: input bytes, stream bytes, percent, blocks, longest code in bits, blocks whose
+//     code needed length limiting, seconds, MB/s (10^6 input bytes per second)
 //   lh5tool unwrap ARCHIVE OUT    the first member of an LHA archive (method -lh5-), as a container
 //   lh5tool decode CONTAINER OUT  decodes a container with the installer's DecodeStream
 #include <algorithm>
@@ -100,9 +100,10 @@ int Encode(int argc, char** argv) {
     std::fprintf(stderr, "lh5tool: cannot write %s\n", files[1].c_str());
     return 1;
   }
-  std::printf("%zu %zu %.3f%% blocks %zu longest %d %.3f s %.2f MB/s\n", in.size(), stream.size(),
-              in.empty() ? 0.0 : 100.0 * double(stream.size()) / double(in.size()), stats.blocks,
-              stats.longestCode, seconds, seconds > 0 ? double(in.size()) / seconds / 1e6 : 0.0);
+  std::printf("%zu %zu %.3f%% blocks %zu longest %d limited %zu %.3f s %.2f MB/s\n", in.size(),
+              stream.size(), in.empty() ? 0.0 : 100.0 * double(stream.size()) / double(in.size()),
+              stats.blocks, stats.longestCode, stats.limitedCodes, seconds,
+              seconds > 0 ? double(in.size()) / seconds / 1e6 : 0.0);
   return 0;
 }
 

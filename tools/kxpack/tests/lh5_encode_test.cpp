@@ -106,7 +106,7 @@ TEST(Lh5Encode, RandomDataGrowsOnlyByItsHeaders) {
 
 // Byte frequencies that would need codes deeper than 16 bits: the lengths must be limited.
 TEST(Lh5Encode, LimitsCodeLengthsTo16Bits) {
-  const Bytes in = lh5test::FibonacciBytes(24, 17);
+  const Bytes in = lh5test::FibonacciBytes(26, 17);
   kxpack::Lh5Stats stats;
   kxpack::Lh5Options opt;
   opt.stats = &stats;
