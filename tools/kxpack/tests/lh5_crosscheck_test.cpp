@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ struct Extractor {
   const char* tool;     // must exist for the test to run
   const char* command;  // %A archive, %D a directory for output, %O the output file
 };
+
+// Names the tool in test names and messages.
+void PrintTo(const Extractor& x, std::ostream* os) { *os << x.tool; }
 
 std::string Expand(std::string s, const std::string& archive, const std::string& dir, const std::string& out) {
   for (const auto& [key, value] : {std::pair<std::string, std::string>{"%A", archive}, {"%D", dir}, {"%O", out}})
