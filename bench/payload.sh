@@ -13,7 +13,8 @@
 #   encode    MB/s (10^6 input bytes per second), best of $ENCODE_RUNS
 #   decode    MB/s of output, best of $RUNS, each a whole process: kxpack decode (the installer's
 #             decoder) on our container, and bsdtar -xOf, 7zz t and lhasa t on the same stream
-#             wrapped in an LHA header; ratio = the tool's time / kxpack's time
+#             wrapped in an LHA header; ratio = the tool's time / kxpack's time. Also the
+#             installer's decoder in a loop inside one process (bench_decode), when built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 host=${KX_HOST_BUILD:-$root/build/host}
@@ -124,6 +125,10 @@ for set in "${sets[@]}"; do
   printf '  %-34s %10s MB/s  (with Java start-up)\n' "encode, jlha -lh5-" "$(mbps "$size" "$jlha_enc")"
   printf '  %-34s %10s MB/s\n' "encode, gzip -9" "$(mbps "$size" "$gzip_enc")"
   printf '  %-34s %10s MB/s\n' "decode, kxpack decode" "$(mbps "$size" "$kx_dec")"
+  if [ -x "$host/bench_decode" ]; then  # the same decoder in a loop, without process and file costs
+    printf '  %-34s %10s MB/s\n' "decode, DecodeStream in-process" \
+      "$("$host/bench_decode" "$work/$set.kxc" 20 | sed -n 's/.*best \([0-9.]*\) MB\/s.*/\1/p')"
+  fi
   printf '  %-34s %10s MB/s  ratio %s\n' "decode, bsdtar -xOf" "$(mbps "$size" "$bsdtar_dec")" "$(ratio "$bsdtar_dec" "$kx_dec")"
   printf '  %-34s %10s MB/s  ratio %s\n' "decode, 7zz t" "$(mbps "$size" "$sz_dec")" "$(ratio "$sz_dec" "$kx_dec")"
   printf '  %-34s %10s MB/s  ratio %s\n' "decode, lhasa t" "$(mbps "$size" "$lhasa_dec")" "$(ratio "$lhasa_dec" "$kx_dec")"
