@@ -34,8 +34,8 @@ constexpr int kNumLenCode = 19;        // the code that carries the main-code le
 constexpr int kMaxBits = 16;           // longest code any decoder accepts
 constexpr size_t kBlockLimit = 65535;  // the block's symbol count is a 16-bit field
 constexpr size_t kSegment = size_t(1) << 20;  // input parsed and split in pieces of this size
-constexpr size_t kGrain = 256;         // symbols between the block boundaries first considered
 constexpr int kSegmentPasses = 4;      // whole-segment parses before the split
+constexpr size_t kGrain = 256;         // symbols between the block boundaries first considered,
 constexpr size_t kMaxCuts = 1024;      // ... or more, to consider at most this many per segment
 
 inline int DistClass(uint32_t d) { return d == 0 ? 0 : 32 - __builtin_clz(d); }
@@ -527,11 +527,12 @@ void DesignBlock(const Stats& st, int rounds, BlockCodes& bc) {
 
 // The last block must suit two other decoders. libarchive's reader (bsdtar) refills its 64-bit
 // bit cache at a block header and fails when fewer than about eight stream bytes are left
-// beyond the bits it holds: a last block of at least 80 bits always leaves enough. jlha stops
-// early when the stream ends exactly on a byte boundary behind symbols of no bits: the stream
-// must end inside a byte. A block that is too short or ends wrongly is lengthened by writing
-// the length code's count with trailing zero lengths (3 bits each, fewer where the zero run
-// behind the third length covers them); all 19 entries always make 80 bits.
+// beyond the bits it holds: a last block of at least 80 bits always leaves enough. jlha loses
+// the last symbols of some streams that end exactly on a byte boundary (seen with blocks whose
+// symbols take no bits): the stream must end inside a byte. A block that is too short or ends
+// on a byte boundary is lengthened by writing the length code's count with trailing zero
+// lengths (3 bits each, fewer where the zero run behind the third length covers them); all 19
+// entries always make 80 bits.
 constexpr uint64_t kMinLastBlockBits = 80;
 
 void FitLastBlock(BlockCodes& bc, uint64_t streamBitsBefore) {
@@ -545,6 +546,7 @@ void FitLastBlock(BlockCodes& bc, uint64_t streamBitsBefore) {
 
 // ---------------------------------------------------------------------------------------------
 // Writing a block.
+
 // A length set: the count of entries written (at least minCount; trailing zeros beyond the last
 // used entry are written only to reach it), then the entries.
 void WriteAuxLengths(BitWriter& bw, const uint8_t* lens, int size, int countWidth, int special,
