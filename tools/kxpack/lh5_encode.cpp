@@ -328,10 +328,7 @@ struct BlockCodes {
   uint8_t mainLen[kNumMain];
   uint8_t distLen[kNumDist];
   uint8_t lenLen[kNumLenCode];
-  // The symbol of a main or distance code in the count-0 form, or -1. The length code never
-  // takes that form: libarchive's reader (bsdtar) rejects some streams with it, so a length
-  // code of one symbol gets a second one of the same length.
-  int mainOnly = -1, distOnly = -1;
+  int mainOnly = -1, distOnly = -1, lenOnly = -1;  // the symbol of a count-0 code, or -1
   bool limited = false;  // the main code's optimal lengths exceeded 16 bits
   int lenCount = 0;  // a larger count field for the length code than its lengths need
   std::vector<LenToken> lenTokens;                 // the main-code lengths, as written
@@ -435,15 +432,10 @@ void DesignLenCode(BlockCodes& bc, int rounds) {
       if (freq[s]) ++used, only = s;
     uint64_t bits = UINT64_MAX;
     uint8_t lens[kNumLenCode];
+    trial.lenOnly = used == 1 ? only : -1;
     if (used == 1) {
-      // One symbol: give it a partner of the same length, placed where the header is shortest.
-      for (int partner = 0; partner < kNumLenCode; ++partner) {
-        if (partner == only) continue;
-        std::memset(lens, 0, sizeof lens);
-        lens[only] = lens[partner] = 1;
-        const uint64_t b = 9 + extraBits + freq[only] + uint64_t(AuxHeaderBits(lens, kNumLenCode, 5, 3));
-        if (b < bits) bits = b, std::memcpy(trial.lenLen, lens, sizeof lens);
-      }
+      std::memset(trial.lenLen, 0, sizeof trial.lenLen);
+      bits = 10 + 9 + extraBits;  // the count-0 form: every length-code symbol takes no bits
     } else {
       for (int limit = std::max(CeilLog2(used), 2); limit <= kMaxBits; ++limit) {
         LimitedLengths(freq, kNumLenCode, limit, lens);
@@ -459,9 +451,11 @@ void DesignLenCode(BlockCodes& bc, int rounds) {
     }
     if (bits >= bestBits) break;
     bestBits = bits;
+    bc.lenOnly = trial.lenOnly;
     std::memcpy(bc.lenLen, trial.lenLen, sizeof bc.lenLen);
     bc.lenTokens.swap(trial.lenTokens);
-    for (int s = 0; s < 3; ++s) symCost[s] = trial.lenLen[s] ? trial.lenLen[s] : 6.0;
+    for (int s = 0; s < 3; ++s)
+      symCost[s] = trial.lenOnly >= 0 ? (trial.lenOnly == s ? 0.0 : 8.0) : (trial.lenLen[s] ? trial.lenLen[s] : 6.0);
   }
   bc.headerBits += bestBits;  // includes the main count field
 }
@@ -483,10 +477,10 @@ void DesignBlock(const Stats& st, int rounds, BlockCodes& bc) {
     if (st.main[s]) ++used, only = s;
   if (used <= 1) {
     bc.mainOnly = only;
-    bc.lenLen[0] = bc.lenLen[1] = 1;  // never read: the main code needs no lengths
-    bc.headerBits += 11 + 18;         // that length code, and the main code in the count-0 form
+    bc.lenOnly = 0;            // never used: the main code needs no lengths
+    bc.headerBits += 10 + 18;  // both codes in the count-0 form
   } else {
-    bc.mainOnly = -1;
+    bc.mainOnly = bc.lenOnly = -1;
     bc.limited = LimitedLengths(st.main, kNumMain, kMaxBits, bc.mainLen);
     for (int s = 0; s < kNumMain; ++s) bc.bodyBits += uint64_t(st.main[s]) * bc.mainLen[s];
     DesignLenCode(bc, rounds);
@@ -537,6 +531,14 @@ constexpr uint64_t kMinLastBlockBits = 80;
 
 void FitLastBlock(BlockCodes& bc, uint64_t streamBitsBefore) {
   auto fits = [&] { return bc.Total() >= kMinLastBlockBits && (streamBitsBefore + bc.Total()) % 8 != 0; };
+  if (!fits() && bc.lenOnly >= 0) {
+    // From the count-0 form to two lengths of 1 bit, which can take trailing zeros.
+    const int only = bc.lenOnly, partner = only == 0 ? 1 : 0;
+    bc.lenLen[only] = bc.lenLen[partner] = 1;
+    bc.lenOnly = -1;
+    bc.headerBits += uint64_t(AuxHeaderBits(bc.lenLen, kNumLenCode, 5, 3)) - 10;
+    if (bc.mainOnly < 0) bc.headerBits += bc.lenTokens.size();  // each main-code length now 1 bit
+  }
   for (int count = 2; count <= kNumLenCode && !fits(); ++count) {
     bc.headerBits += uint64_t(AuxHeaderBits(bc.lenLen, kNumLenCode, 5, 3, count) -
                               AuxHeaderBits(bc.lenLen, kNumLenCode, 5, 3, bc.lenCount));
@@ -575,11 +577,11 @@ void WriteBlock(BitWriter& bw, const BlockCodes& bc, const Token* tokens, size_t
   bw.Put(uint32_t(n), 16);
   uint16_t lenCodes[kNumLenCode] = {}, mainCodes[kNumMain] = {}, distCodes[kNumDist] = {};
   if (bc.mainOnly >= 0) {
-    WriteAuxLengths(bw, bc.lenLen, kNumLenCode, 5, 3, -1, bc.lenCount);
+    WriteAuxLengths(bw, bc.lenLen, kNumLenCode, 5, 3, bc.lenOnly, bc.lenCount);
     bw.Put(0, 9);
     bw.Put(uint32_t(bc.mainOnly), 9);
   } else {
-    WriteAuxLengths(bw, bc.lenLen, kNumLenCode, 5, 3, -1, bc.lenCount);
+    WriteAuxLengths(bw, bc.lenLen, kNumLenCode, 5, 3, bc.lenOnly, bc.lenCount);
     CanonicalCodes(bc.lenLen, kNumLenCode, lenCodes);
     int count = 0;
     for (int s = 0; s < kNumMain; ++s)
