@@ -371,7 +371,8 @@ int Decode(int argc, char** argv) {
   bool ok = std::fwrite(image.bytes.get(), 1, image.size, out) == image.size;
   ok = std::fclose(out) == 0 && ok;
   if (!ok) {
-    std::remove(output.c_str());
+    struct stat st;
+    if (::stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(output.c_str());  // never a device
     throw Failure(output, "cannot write the image");
   }
   return kExitOk;

@@ -1,7 +1,10 @@
 #include "payload_read.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "file_io.h"
 #include "image_build.h"
@@ -60,6 +63,26 @@ LoadedContainer LoadContainer(const std::string& path) {
   return c;
 }
 
+namespace {
+constexpr size_t kLargePage = size_t{2} << 20;
+}
+
+void ImageMemoryRelease::operator()(uint8_t* p) const { ::munmap(p, length); }
+
+ImageMemory AllocateImageMemory(size_t length) {
+  size_t mapped = (length + kLargePage - 1) / kLargePage * kLargePage;
+  if (mapped == 0) mapped = kLargePage;
+  // Over-allocate by one large page so the image can start on a large-page boundary.
+  void* region = ::mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t start = (reinterpret_cast<uintptr_t>(region) + kLargePage - 1) & ~(uintptr_t{kLargePage} - 1);
+  size_t head = start - reinterpret_cast<uintptr_t>(region);
+  if (head) ::munmap(region, head);
+  if (kLargePage - head) ::munmap(reinterpret_cast<void*>(start + mapped), kLargePage - head);
+  ::madvise(reinterpret_cast<void*>(start), mapped, MADV_HUGEPAGE);
+  return ImageMemory(reinterpret_cast<uint8_t*>(start), ImageMemoryRelease{mapped});
+}
+
 UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file) {
   if (length < 1) throw Failure(file, "the payload container is empty");
   UnpackedImage out;
@@ -78,8 +101,7 @@ UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std
     throw Failure(file, "the payload declares an image of " + std::to_string(capacity) +
                             " bytes, more than the limit of " + std::to_string(kMaxImageSize) +
                             " (a damaged container)");
-  out.bytes.reset(new uint8_t[capacity ? capacity : 1]);
-  std::memset(out.bytes.get(), 0, capacity);  // the installer's image area starts zero-filled
+  out.bytes = AllocateImageMemory(capacity);  // zero-filled, as the installer's image area starts
   out.size = UnpackPayload(container, length, out.bytes.get(), static_cast<uint32_t>(capacity));
   return out;
 }

@@ -23,8 +23,17 @@ struct LoadedContainer {
 // Reads path; a PE file ("MZ") yields its resource type 1000, name 1 (throws Failure).
 LoadedContainer LoadContainer(const std::string& path);
 
+// Zero-filled memory for an unpacked image, mapped in large pages where the system offers them
+// (a multi-megabyte image otherwise costs a page fault per 4 KB).
+struct ImageMemoryRelease {
+  size_t length;
+  void operator()(uint8_t* p) const;
+};
+using ImageMemory = std::unique_ptr<uint8_t[], ImageMemoryRelease>;
+ImageMemory AllocateImageMemory(size_t length);
+
 struct UnpackedImage {
-  std::unique_ptr<uint8_t[]> bytes;
+  ImageMemory bytes;
   uint32_t size = 0;
   uint8_t method = 0;
 };
