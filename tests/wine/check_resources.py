@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The installer's resources as built: the templates of the replace question (6) and the progress
+window (7) control for control, and the payload as resource type 1000, name 1, language neutral.
+
+Reads setup.exe back through windres (no Wine needed).
+Usage: check_resources.py WINDRES SETUP.EXE"""
+import re
+import subprocess
+import sys
+import unittest
+
+WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x10000000, 0x00C00000, 0x00080000
+WS_CHILD, WS_TABSTOP = 0x40000000, 0x00010000
+DS_CENTER, DS_MODALFRAME, DS_SETFONT = 0x0800, 0x0080, 0x0040
+BS_CENTER, BS_TYPEMASK, BS_DEFPUSHBUTTON, SS_TYPEMASK = 0x0300, 0x000F, 0x0001, 0x001F
+DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT
+
+# id, kind, text, x, y, width, height; in template (and tab) order
+CONFIRM = [
+    (101, "push", "No", 8, 95, 40, 14),
+    (102, "push", "Yes", 72, 95, 40, 14),
+    (103, "push", "Yes to All", 132, 95, 40, 14),
+    (104, "push", "Abort", 192, 95, 40, 14),
+    (105, "left", "Replace file", 12, 10, 210, 14),
+    (106, "left", "Old File", 22, 30, 210, 14),
+    (107, "left", "with", 12, 50, 210, 15),
+    (108, "left", "New File", 22, 70, 210, 14),
+]
+PROGRESS = [
+    (101, "left", "Installing, please wait...", 12, 20, 200, 14),
+    (102, "left", "Progress", 12, 40, 200, 14),
+]
+
+
+def decompile(windres, exe):
+    return subprocess.run([windres, "-i", exe, "-O", "rc"], check=True, capture_output=True,
+                          text=True, encoding="latin-1").stdout
+
+
+def dialog(rc, number):
+    """(size, style, caption, font, controls) of dialog resource number."""
+    m = re.search(r"^%d DIALOG(?:EX)? 0, 0, (\d+), (\d+)\nSTYLE (0x[0-9a-f]+)\nCAPTION \"([^\"\n]*)\"\n"
+                  r"FONT (\d+), \"([^\"\n]*)\"\nBEGIN\n(.*?)^END" % number, rc, re.M | re.S)
+    assert m, "dialog %d not found" % number
+    controls = []
+    for line in m.group(7).splitlines():
+        c = re.match(r'\s*CONTROL "(.*)", (\d+), "(\w+)", (0x[0-9a-f]+), (\d+), (\d+), (\d+), (\d+)', line)
+        t = re.match(r'\s*LTEXT "(.*)", (\d+), (\d+), (\d+), (\d+), (\d+), (0x[0-9a-f]+)', line)
+        if c:
+            text, ident, cls, style = c.group(1), int(c.group(2)), c.group(3).upper(), int(c.group(4), 16)
+            box = tuple(int(v) for v in c.groups()[4:])
+        elif t:
+            text, ident, cls, style = t.group(1), int(t.group(2)), "STATIC", int(t.group(7), 16)
+            box = tuple(int(v) for v in t.groups()[2:6])
+        else:
+            raise AssertionError("unexpected control line: " + line)
+        controls.append((ident, cls, style, text) + box)
+    return ((int(m.group(1)), int(m.group(2))), int(m.group(3), 16), m.group(4),
+            (int(m.group(5)), m.group(6)), controls)
+
+
+class Resources(unittest.TestCase):
+    rc = ""
+
+    def check_dialog(self, number, size, caption, expected):
+        got_size, style, got_caption, font, controls = dialog(self.rc, number)
+        self.assertEqual(got_size, size)
+        self.assertEqual(style, DIALOG_STYLE, hex(style))
+        self.assertEqual(got_caption, caption)
+        self.assertEqual(font, (8, "MS Shell Dlg"))
+        self.assertEqual([c[0] for c in controls], [e[0] for e in expected], "control order")
+        for (ident, cls, style, text, *box), (_, kind, want_text, *want_box) in zip(controls, expected):
+            with self.subTest(dialog=number, control=ident):
+                self.assertEqual((text, tuple(box)), (want_text, tuple(want_box)))
+                self.assertTrue(style & WS_CHILD and style & WS_VISIBLE)
+                if kind == "push":
+                    self.assertEqual(cls, "BUTTON")
+                    self.assertEqual(style & BS_TYPEMASK, 0, "a plain push button, never the default one")
+                    self.assertEqual(style & BS_CENTER, BS_CENTER)
+                    self.assertTrue(style & WS_TABSTOP)
+                else:
+                    self.assertEqual((cls, style & SS_TYPEMASK), ("STATIC", 0), "left-aligned static text")
+
+    def test_replace_question(self):
+        self.check_dialog(6, (240, 120), "Norvale Kestrix Replace File", CONFIRM)
+        # "No" is the first tab stop, so the dialog manager gives it the focus.
+        tab_stops = [c[0] for c in dialog(self.rc, 6)[4] if c[2] & WS_TABSTOP]
+        self.assertEqual(tab_stops[0], 101)
+
+    def test_progress_window(self):
+        self.check_dialog(7, (219, 82), "Norvale Kestrix Installation", PROGRESS)
+
+    def test_payload_is_type_1000_name_1_language_neutral(self):
+        language, found = None, []
+        for line in self.rc.splitlines():
+            m = re.match(r"LANGUAGE (\d+), (\d+)$", line)
+            if m:
+                language = (int(m.group(1)), int(m.group(2)))
+            elif line.strip() == "1 1000":
+                found.append(language)
+        self.assertEqual(found, [(0, 0)], "one resource of type 1000, name 1, language neutral")
+
+
+if __name__ == "__main__":
+    Resources.rc = decompile(sys.argv[1], sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
