@@ -43,7 +43,7 @@ void PutSigned(Output& out, int32_t value) {
   PutUnsigned(out, magnitude, 10, "0123456789", 1);
 }
 
-bool IsSpecificationCharacter(char c) {
+bool IsConversionFlagCharacter(char c) {
   return strchr(" +-#0123456789.*hHlLNF", c) != nullptr && c != '\0';
 }
 
@@ -62,7 +62,7 @@ int FormatTextV(char* buffer, size_t size, const char* format, va_list values) {
     }
     const char* start = p++;
     bool longDouble = false;
-    while (IsSpecificationCharacter(*p)) {
+    while (IsConversionFlagCharacter(*p)) {
       if (*p == '*') (void)va_arg(values, int);
       if (*p == 'L') longDouble = true;
       p++;
@@ -75,7 +75,7 @@ int FormatTextV(char* buffer, size_t size, const char* format, va_list values) {
           p++;
           continue;
         }
-        break;  // "%5%": a percent sign inside a specification stops formatting
+        break;  // "%5%": a percent sign inside a conversion stops formatting
       case 's': {
         const char* text = va_arg(values, const char*);
         PutText(out, text ? text : "(null)");

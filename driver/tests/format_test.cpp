@@ -60,9 +60,9 @@ TEST(FormatText, StopAndCopyRule) {
       {"SET PATH=%%BRANTOR%%\\Bin;%s", "x", 0, "SET PATH=%BRANTOR%\\Bin;x"},
       {"50%", nullptr, 0, "50%"},                   // a lone trailing percent sign
       {"a %s b %y %s", "one", 0, "a one b %y %s"},  // unknown letter
-      {"%5%s", "v", 0, "%5%s"},                      // a second percent inside a specification
+      {"%5%s", "v", 0, "%5%s"},                      // a second percent inside a conversion
       {"%\x01s", "v", 0, "%\x01s"},                  // a control character
-      {"%l", nullptr, 0, "%l"},                      // the end of the format inside a specification
+      {"%l", nullptr, 0, "%l"},                      // the end of the format inside a conversion
   };
   for (const FormatCase& c : cases) EXPECT_EQ(Format(c), c.expected) << c.format;
 }
