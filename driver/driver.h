@@ -65,7 +65,7 @@ int FormatTextV(char* out, size_t outSize, const char* format, va_list values);
 // line. Returns the number of tokens found, the program token included.
 int SplitCommandLineText(char* line, const char* moduleName, int maxTokens, char** slots);
 
-// Does the last four characters of a COMSPEC value read ".com" (ASCII case folded)?
+// Do the last four characters of a COMSPEC value read ".com" (ASCII case folded)?
 int IsLegacyShell(const char* comSpec);
 
 // ASCII-only case-insensitive equality.
