@@ -59,7 +59,14 @@ void EnterInstallDir(void) {
 }  // namespace
 
 void ShowPhase(const char* text) {
-  if (ProgressWindow) SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_PHASE, text);
+  if (!ProgressWindow) return;
+  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_PHASE, text);
+  // There is no message loop between the phases: let the window paint its new line now.
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
 }
 
 [[noreturn]] void RunInstaller(void) {
