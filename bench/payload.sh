@@ -73,6 +73,10 @@ same() { cmp -s "$2" "$3" || { echo "bench/payload: $1 does not give back $3" >&
 mbps() { awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.2f", b / (ns / 1e9) / 1e6 }'; }
 percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", 100 * a / b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# "4.44 % smaller" or "6.61 % larger": our size $1 against another's $2
+compare() {
+  awk -v o="$1" -v t="$2" 'BEGIN { d = 100 * (t - o) / t; printf "%.2f %% %s", d < 0 ? -d : d, d < 0 ? "larger" : "smaller" }'
+}
 
 # --- figures -----------------------------------------------------------------------------------
 
@@ -117,10 +121,10 @@ for set in "${sets[@]}"; do
 
   echo "-- $set: $size bytes"
   printf '  %-34s %10s bytes  %6s %%\n' "size, ours (-lh5-)" "$ours" "$(percent "$ours" "$size")"
-  printf '  %-34s %10s bytes  %6s %%   ours is %s %% smaller\n' "size, jlha -lh5-" "$jlha_size" \
-    "$(percent "$jlha_size" "$size")" "$(awk -v o="$ours" -v j="$jlha_size" 'BEGIN { printf "%.2f", 100 * (j - o) / j }')"
-  printf '  %-34s %10s bytes  %6s %%   ours is %s %% smaller\n' "size, gzip -9" "$gzip_size" \
-    "$(percent "$gzip_size" "$size")" "$(awk -v o="$ours" -v g="$gzip_size" 'BEGIN { printf "%.2f", 100 * (g - o) / g }')"
+  printf '  %-34s %10s bytes  %6s %%   ours is %s\n' "size, jlha -lh5-" "$jlha_size" \
+    "$(percent "$jlha_size" "$size")" "$(compare "$ours" "$jlha_size")"
+  printf '  %-34s %10s bytes  %6s %%   ours is %s\n' "size, gzip -9" "$gzip_size" \
+    "$(percent "$gzip_size" "$size")" "$(compare "$ours" "$gzip_size")"
   printf '  %-34s %10s MB/s\n' "encode, ours (lh5tool)" "$(mbps "$size" "$ours_enc")"
   printf '  %-34s %10s MB/s  (with Java start-up)\n' "encode, jlha -lh5-" "$(mbps "$size" "$jlha_enc")"
   printf '  %-34s %10s MB/s\n' "encode, gzip -9" "$(mbps "$size" "$gzip_enc")"
