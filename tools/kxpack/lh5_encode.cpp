@@ -37,6 +37,7 @@ constexpr size_t kSegment = size_t(1) << 20;  // input parsed and split in piece
 constexpr int kSegmentPasses = 4;      // whole-segment parses before the split
 constexpr size_t kGrain = 256;         // symbols between the block boundaries first considered,
 constexpr size_t kMaxCuts = 1024;      // ... or more, to consider at most this many per segment
+constexpr int kStartPasses = 12;       // passes from each further starting point of a block
 
 inline int DistClass(uint32_t d) { return d == 0 ? 0 : 32 - __builtin_clz(d); }
 inline int ExtraBits(int cls) { return cls > 1 ? cls - 1 : 0; }
@@ -820,7 +821,22 @@ class SegmentEncoder {
     }
 
     std::vector<Block> blocks = Split(tokens, a);
-    for (Block& blk : blocks) Refine(blk);
+    for (Block& blk : blocks) Refine(blk, false);
+    // The refined parse suits other boundaries than the first one did: split it again, refine
+    // those blocks harder (from other starting costs too), and keep the smaller result.
+    tokens.clear();
+    uint64_t bits = 0;
+    for (const Block& blk : blocks) {
+      tokens.insert(tokens.end(), blk.tokens.begin(), blk.tokens.end());
+      bits += blk.bits;
+    }
+    std::vector<Block> again = Split(tokens, a);
+    uint64_t againBits = 0;
+    for (Block& blk : again) {
+      Refine(blk, true);
+      againBits += blk.bits;
+    }
+    if (againBits < bits) blocks.swap(again);
     for (size_t k = 0; k < blocks.size(); ++k) Emit(blocks[k].tokens, b == end_ && k + 1 == blocks.size());
   }
 
@@ -920,18 +936,36 @@ class SegmentEncoder {
     cuts[k] = bestCut;
   }
 
-  // Parses the block again and again, each time with the costs that the previous parse implies:
-  // first from its symbol frequencies (fractional bits), then from the real code lengths, which
-  // are what the block will cost. A phase ends early at a fixed point. Keeps the smallest result.
-  void Refine(Block& blk) {
+  // Improves the block's parse from its present one and, with moreStarts, also from two other
+  // starting costs (the rough first guess, and costs that favour the longest matches), which
+  // now and then settle in a better local optimum. Keeps the smallest result.
+  void Refine(Block& blk, bool moreStarts) {
+    RefineFrom(blk, nullptr, opt_.passes);
+    if (!moreStarts) return;
+    CostModel start;
+    InitialModel(data_, blk.from, blk.to, start);
+    RefineFrom(blk, &start, kStartPasses);
+    for (int c = 0; c < 256; ++c) start.lit[c] = 9.0f;
+    for (uint32_t l = kMinMatch; l <= kMaxMatch; ++l) start.len[l] = 8.0f - 0.01f * float(l);
+    for (int j = 0; j < kNumDist; ++j) start.dist[j] = 1.0f;
+    RefineFrom(blk, &start, kStartPasses);
+  }
+
+  // Parses the block again and again, each time with the costs that the previous parse implies
+  // (the first time with the costs first, if given): first from its symbol frequencies
+  // (fractional bits), then from the real code lengths, which are what the block will cost. A
+  // phase ends early at a fixed point. Keeps the smallest result.
+  void RefineFrom(Block& blk, const CostModel* first, int passes) {
     Stats st = Stats::Of(blk.tokens.data(), blk.tokens.size());
     BlockCodes bc;
     CostModel cm;
     std::vector<Token> trial;
-    const int frequencyPasses = (opt_.passes + 1) / 2;
-    for (int pass = 0; pass < opt_.passes; ++pass) {
+    const int frequencyPasses = (passes + 1) / 2;
+    for (int pass = 0; pass < passes; ++pass) {
       const bool byLengths = pass >= frequencyPasses;
-      if (byLengths) {
+      if (pass == 0 && first) {
+        cm = *first;
+      } else if (byLengths) {
         DesignBlock(st, 1, bc);
         ModelFromCodes(bc, st, cm);
       } else {
@@ -949,7 +983,7 @@ class SegmentEncoder {
           blk.tokens.swap(trial);
         }
       }
-      if (fixedPoint) {
+      if (fixedPoint && !(pass == 0 && first)) {
         if (byLengths) break;
         pass = frequencyPasses - 1;
       }
