@@ -7,14 +7,6 @@ static_assert(ContainerHeaderSize == 1 + 4, "Method and ImageSize");
 static_assert(EntryFixedSize == 4 + 4 + 2 + 1, "DataOffset, DataSize, DataCrc and the NUL");
 static_assert(DirectoryStart == ImageHeaderSize, "the directory follows the header");
 
-namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
-
 uint32_t UnpackPayload(const uint8_t* container, size_t containerLength, uint8_t* image,
                        uint32_t capacity) {
   if (containerLength == 0) return 0;

@@ -17,7 +17,6 @@
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The method-0 input DecodeStream takes (u32 size, then the stream), from either file kind.
@@ -28,7 +27,7 @@ bool DecoderInput(const std::vector<uint8_t>& file, std::vector<uint8_t>& input)
   }
   if (file.size() < 22 || std::memcmp(file.data() + 2, "-lh5-", 5) != 0) return false;
   const uint8_t* h = file.data();
-  uint32_t packed = Le32(h + 7), original = Le32(h + 11);
+  uint32_t packed = ReadLe32(h + 7), original = ReadLe32(h + 11);
   size_t dataStart;
   switch (h[20]) {
     case 0:
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_decode: %s is neither a method-0 container nor an -lh5- archive\n", argv[1]);
     return 2;
   }
-  uint32_t size = Le32(input.data());
+  uint32_t size = ReadLe32(input.data());
   std::vector<uint8_t> image(size ? size : 1);
 
   double best = 0, total = 0;

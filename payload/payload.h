@@ -28,6 +28,11 @@ enum {
 // The fixed local time of every written file: 2000-01-01 03:07:00.
 enum : uint16_t { ReleaseStampDate = 0x2821, ReleaseStampTime = 0x18E0 };
 
+// The little-endian u32 at p (every multi-byte field of the container and the image).
+inline uint32_t ReadLe32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
 // CRC-CCITT table (polynomial 0x1021, most significant bit first).
 extern const uint16_t CrcTable[256];
 

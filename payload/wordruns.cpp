@@ -3,10 +3,6 @@
 
 namespace {
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // A value below 4096, or one whose bits 9 to 11 read 010, repeats; any other steps by 4096.
 int IsRepeatedWord(uint32_t value) { return value < WordRunStep || (value & 0xE00) == 0x400; }
 

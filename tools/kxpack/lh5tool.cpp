@@ -132,7 +132,7 @@ int Decode(const std::string& from, const std::string& to) {
     std::fprintf(stderr, "lh5tool: %s is not a method-0 container\n", from.c_str());
     return 1;
   }
-  const uint32_t size = uint32_t(c[1]) | uint32_t(c[2]) << 8 | uint32_t(c[3]) << 16 | uint32_t(c[4]) << 24;
+  const uint32_t size = ReadLe32(c.data() + 1);
   std::vector<uint8_t> image(size);
   const uint32_t got = DecodeStream(c.data() + 1, c.size() - 1, image.data(), size);
   image.resize(got);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kPayloadResourceType = 1000, kPayloadResourceName = 1;
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 // A kxpack image has its distinct blocks back to back from the end of the directory to the end
 // of the image. The installer does not need that, but a payload that breaks it was not written
@@ -90,7 +89,7 @@ UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std
   uint64_t capacity = 0;
   if (out.method == MethodLzh) {
     if (length < ContainerHeaderSize) throw Failure(file, "the payload container is truncated (no image size)");
-    capacity = ReadU32(container + 1);
+    capacity = ReadLe32(container + 1);
   } else if (out.method == MethodWordRuns) {
     // Each 5-byte record adds at most 255 words.
     capacity = ((length - 1) / 5 + 1) * uint64_t{255 * 4};
