@@ -1,8 +1,11 @@
-// The installer driver: the run sequence, the one global InstallState record, message boxes,
-// the exit, the text formatter and the command-line splitter.
+// The installer driver: the run sequence, the one global InstallState record, the table of example
+// sets, message boxes, the exit, the text formatter and the command-line splitter.
 //
-// FormatText, FormatTextV and SplitCommandLineText are plain logic (no Windows calls) and are
-// built natively for the unit tests; everything else here calls Windows.
+// Two libraries: the base every subsystem uses (InstallState, AlertUser, QuitInstaller,
+// FileExistsIn, FormatText, ExampleSets) and the run sequence on top of all subsystems
+// (RunInstaller, SplitCommandLine, ShowPhase). FormatText, FormatTextV, SplitCommandLineText and
+// the example-set table are plain logic (no Windows calls) and are built natively for the unit
+// tests; everything else here calls Windows.
 #pragma once
 
 #include <stdarg.h>
@@ -38,6 +41,20 @@ struct InstallStateRecord {
 };
 
 extern InstallStateRecord InstallState;
+
+// The example sets of the payload, in their fixed order (the wizard's check boxes, the extraction
+// filter, the batch files and the Start-menu folders all use this one table).
+enum { SetIde, SetVc, SetBorland, SetWatcom, SetDelphi, ExampleSetCount };
+
+struct ExampleSet {
+  int InstallStateRecord::*Flag;  // its Select flag
+  const char* FolderPrefix;       // archive folder, ending in a backslash; null for Delphi
+  int CheckBox;                   // id of its box on the example-projects page
+  const char* BatchFile;          // environment batch file in InstallDir; null: none
+  const char* MenuFolder;         // Start-menu sub-folder of its shortcuts; null: none
+};
+
+extern const ExampleSet ExampleSets[ExampleSetCount];
 
 // Caption of every message box of the installer.
 extern const char InstallerCaption[];

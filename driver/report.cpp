@@ -35,12 +35,3 @@ int FileExistsIn(const char* directory, const char* name) {
   if (length >= static_cast<int>(sizeof path)) return 0;
   return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
-
-int SplitCommandLine(int maxTokens, char** slots) {
-  static char moduleName[256];
-  static char line[32768];  // the longest command line Windows passes
-  DWORD moduleLength = GetModuleFileNameA(nullptr, moduleName, sizeof moduleName);
-  if (moduleLength >= sizeof moduleName) moduleName[sizeof moduleName - 1] = '\0';
-  lstrcpynA(line, GetCommandLineA(), sizeof line);
-  return SplitCommandLineText(line, moduleName, maxTokens, slots);
-}

@@ -9,15 +9,6 @@
 #include "../resources/resource.h"
 #include "../wizard/wizard.h"
 
-InstallStateRecord InstallState = {
-    /* InstallDir */ "", /* MenuDir */ "", /* ProgramsRoot */ nullptr, /* ComSpec */ "",
-    /* LegacyShellMode */ 0, /* ShellSwitchPrefix */ "", /* PathQuote */ "",
-    /* ShortInstallDir */ "", /* IdeCommand */ "", /* VcVarsPath */ "", /* BorlandToolPath */ "",
-    /* WatcomEnvPath */ "", /* VcOffPath */ 0, /* BorlandOffPath */ 0, /* WatcomOffPath */ 0,
-    /* SelectIde */ 1, /* SelectVc */ 1, /* SelectBorland */ 1, /* SelectWatcom */ 1,
-    /* SelectDelphi */ 1, /* ExamplesFirstVisit */ 1, /* WizardFinished */ 0,
-    /* DirectoryCursor */ DirectoryStart, /* ReplaceAll */ 0, /* QuickMode */ 0};
-
 namespace {
 
 HWND ProgressWindow;
@@ -57,6 +48,15 @@ void EnterInstallDir(void) {
 }
 
 }  // namespace
+
+int SplitCommandLine(int maxTokens, char** slots) {
+  static char moduleName[256];
+  static char line[32768];  // the longest command line Windows passes
+  DWORD moduleLength = GetModuleFileNameA(nullptr, moduleName, sizeof moduleName);
+  if (moduleLength >= sizeof moduleName) moduleName[sizeof moduleName - 1] = '\0';
+  lstrcpynA(line, GetCommandLineA(), sizeof line);
+  return SplitCommandLineText(line, moduleName, maxTokens, slots);
+}
 
 void ShowPhase(const char* text) {
   if (!ProgressWindow) return;

@@ -3,6 +3,34 @@
 
 #define IDI_KESTRIX 1
 
+// Wizard pages: one frame, the watermark bitmap control 110 at the left of each
+#define IDD_WELCOME 1
+#define IDD_READY 2
+#define IDD_DIRECTORIES 4
+#define IDD_EXAMPLES 5
+#define IDC_WATERMARK 110
+// Welcome and ready pages: the heading (in the title font) and two texts
+#define IDC_PAGE_HEADING 101
+#define IDC_PAGE_TEXT 102
+#define IDC_PAGE_NOTE 104
+// Directories page
+#define IDC_DIRS_TEXT 101
+#define IDC_DIRS_INSTALL_LABEL 102
+#define IDC_DIRS_MENU_LABEL 103
+#define IDC_DIRS_INSTALL_EDIT 104
+#define IDC_DIRS_MENU_EDIT 105
+#define IDC_DIRS_INSTALL_BROWSE 106
+#define IDC_DIRS_MENU_BROWSE 107
+// Example-projects page: the text; its check boxes are 105, 205, 305, 405, 505 (ExampleSets)
+#define IDC_EXAMPLES_TEXT 101
+#define IDC_EXAMPLES_IDE 105
+#define IDC_EXAMPLES_VC 205
+#define IDC_EXAMPLES_BORLAND 305
+#define IDC_EXAMPLES_WATCOM 405
+#define IDC_EXAMPLES_DELPHI 505
+// The watermark: a bitmap named WATERMRK (the controls' text "watermrk" names it)
+#define IDB_WATERMARK_NAME "WATERMRK"
+
 // Progress window
 #define IDD_PROGRESS 7
 #define IDC_PROGRESS_TEXT 101

@@ -7,7 +7,6 @@
 
 #include "extract.h"
 
-InstallStateRecord InstallState;  // ConfirmReplace's object file needs it; DescribeFile does not
 
 namespace {
 

@@ -39,18 +39,73 @@ def one_line(text):
     return text.replace("\n", "\\n").replace("\t", "\\t")
 
 
-def run_robot(script, cwd, timeout=120):
+def run_robot(script, cwd, timeout=120, env=None):
     """Runs the robot on the script text in the directory cwd, which the started program
-    inherits as its current directory. Returns (robot exit code, robot output)."""
+    inherits as its current directory. env: the environment of the run (a PrivatePrefix's env
+    to run in that prefix). Returns (robot exit code, robot output)."""
     # Files, not pipes: Wine's helper processes (services.exe and the like) that a wine start
     # launches inherit its standard handles and keep a pipe open long after the robot ended.
     with tempfile.TemporaryFile() as script_file, tempfile.TemporaryFile() as output:
         script_file.write(script.encode(ENCODING))
         script_file.seek(0)
         code = subprocess.run([WINE_RUN, ROBOT, "-"], stdin=script_file, stdout=output,
-                              stderr=subprocess.STDOUT, cwd=cwd, timeout=timeout).returncode
+                              stderr=subprocess.STDOUT, cwd=cwd, timeout=timeout, env=env).returncode
         output.seek(0)
         return code, output.read().decode(ENCODING)
+
+
+WINE_DIR = os.environ.get("KX_WINE_DIR") or os.path.join(SOURCE, "build", "wine")
+
+
+class PrivatePrefix:
+    """A Wine prefix of one test's own, copied from the template prefix, for scenarios that change
+    prefix-wide state (HKCR keys, shell folders, DPI, the registry's COMSPEC) while other
+    scenarios run in parallel. It has a persistent wineserver until close(), which also removes
+    it. Pass .env to run_robot (or drive) to run there; .drive_c is its drive C: on Linux."""
+
+    def __init__(self, name):
+        base = os.path.join(WINE_DIR, "private")
+        os.makedirs(base, exist_ok=True)
+        self.path = tempfile.mkdtemp(prefix=name + "-", dir=base)
+        os.rmdir(self.path)  # wine-prefix copies the template to a path that does not exist yet
+        self.env = dict(os.environ, KX_WINEPREFIX=self.path)
+        self.drive_c = os.path.join(self.path, "drive_c")
+        self._shell("wine-prefix")
+        self._shell("wineserver -p")
+        # The first program starts Wine's background processes; let it be one nobody waits on.
+        self._shell("wine cmd /c exit </dev/null >/dev/null 2>&1")
+
+    def _shell(self, command):
+        script = 'source "%s/scripts/wine-env.sh" && ' % SOURCE
+        if command == "wine-prefix":
+            script += '"%s/scripts/wine-prefix"' % SOURCE
+        else:
+            script += command
+        subprocess.run(["bash", "-c", script], env=self.env, check=True, timeout=120)
+
+    def wine(self, *args, check=True):
+        """Runs a Windows program (reg, cmd or one of the build) in this prefix; returns its
+        completed process with the output as text."""
+        return subprocess.run([WINE_RUN] + list(args), env=self.env, check=check, timeout=120,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              encoding=ENCODING)
+
+    def reg_add(self, key, name=None, value="", kind="REG_SZ"):
+        """Writes one registry value (name None: the key's default value)."""
+        args = ["reg", "add", key]
+        args += ["/ve"] if name is None else ["/v", name]
+        self.wine(*(args + ["/t", kind, "/d", str(value), "/f"]))
+
+    def reg_delete(self, key, name=None):
+        args = ["reg", "delete", key, "/f"]
+        if name is not None:
+            args[3:3] = ["/v", name]
+        self.wine(*args, check=False)
+
+    def close(self):
+        subprocess.run(["bash", "-c", 'source "%s/scripts/wine-env.sh" && wineserver -k' % SOURCE],
+                       env=self.env, timeout=60)
+        shutil.rmtree(self.path, ignore_errors=True)
 
 
 def tree(root):
@@ -87,19 +142,26 @@ class ScenarioTest(unittest.TestCase):
             self.addCleanup(shutil.rmtree, path, ignore_errors=True)
         return path
 
-    def run_all(self, scripts, workers=8):
+    def private_prefix(self, name=None):
+        """A PrivatePrefix for this test, closed and removed after it."""
+        prefix = PrivatePrefix(name or self.id().split(".")[-1])
+        self.addCleanup(prefix.close)
+        return prefix
+
+    def run_all(self, scripts, workers=8, env=None):
         """Runs the robot on each script at once, each in a fresh directory; returns
         [(robot exit code, output, directory)] in the order of the scripts. For tables of cases
         that spend their time waiting."""
         def run(script):
             folder = self.fresh_dir()
-            return run_robot(script, folder) + (folder,)
+            return run_robot(script, folder, env=env) + (folder,)
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
             return list(pool.map(run, scripts))
 
-    def drive(self, script, cwd=None):
-        """Runs the robot (in a fresh directory unless cwd is given); fails the test with the
-        robot's report unless every step passed. Returns the robot's output."""
-        code, output = run_robot(script, cwd or self.fresh_dir())
+    def drive(self, script, cwd=None, env=None):
+        """Runs the robot (in a fresh directory unless cwd is given; in the prefix of env, a
+        PrivatePrefix's, when given); fails the test with the robot's report unless every step
+        passed. Returns the robot's output."""
+        code, output = run_robot(script, cwd or self.fresh_dir(), env=env)
         self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
         return output

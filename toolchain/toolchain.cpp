@@ -1,0 +1,5 @@
+// Tool-chain detection. Not built yet: nothing is detected, so every Select flag keeps its
+// initial value.
+#include "toolchain.h"
+
+void ToolchainProbe(void) {}
