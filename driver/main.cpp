@@ -1,5 +1,11 @@
-#include <windows.h>
-
+// The installer's entry point. setup.exe links without the C runtime's start-up code: the loader
+// calls this function directly, so nothing runs before it (no static constructors, no C runtime
+// initialisation, no command-line parsing of the runtime's own). The installer needs none of it:
+// its data is initialised at compile time, it reads the command line through GetCommandLineA, and
+// the few C functions the compiler calls (memcpy, memset, strlen and the like) come from
+// msvcrt.dll, which initialises itself when it is loaded. resources/no_startup.ld makes the link
+// fail if a static constructor, a C runtime initialiser or thread-local data is ever linked in.
 #include "driver.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { RunInstaller(); }
+// Windows keeps the stack 4-byte aligned at the entry; the compiler may assume 16.
+extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void SetupEntry(void) { RunInstaller(); }
