@@ -88,6 +88,7 @@ void ShowPhase(const char* text) {
   }
 
   UnpackInstallerPayload();
+  CheckInstallerPayload();  // a damaged payload is reported before anything is written
 
   if (!InstallState.QuickMode) EnterInstallDir();
 

@@ -85,13 +85,10 @@ void ExtractNextEntry(void) {
   if (!TakeArchiveEntry(PayloadImage, UnpackedImageSize, &InstallState.DirectoryCursor, &entry)) return;
   if (IsExcludedExample(&InstallState, entry.Path)) return;
 
-  // An entry whose data reaches outside the image belongs to a damaged installer: there are no
-  // bytes to write, so it is reported as the CRC failure it is and skipped before any file is
-  // created or an existing one touched.
-  if (!entry.DataInImage) {
-    AlertUser("CRC check failed for file %s", entry.Path);
-    return;
-  }
+  // An entry whose data reaches outside the image belongs to a damaged installer, which the
+  // payload check reported before the first entry: there are no bytes to write, so it is skipped
+  // before any file is created or an existing one touched.
+  if (!entry.DataInImage) return;
 
   HANDLE file = OpenTargetFile(entry.Path, entry.Data, entry.DataSize);
   if (file == INVALID_HANDLE_VALUE) return;

@@ -26,8 +26,8 @@ uint32_t UnpackPayload(const uint8_t* container, size_t containerLength, uint8_t
 //  - an entry whose fixed fields or NUL-terminated path do not lie wholly inside the image ends
 //    the walk (0, cursor at imageSize, entry cleared), so every later call ends it too;
 //  - an entry whose data block reaches outside the image is still returned, so the walk keeps
-//    its place, but with DataInImage 0 and Data null: the extractor then reports it as a CRC
-//    failure and skips the file.
+//    its place, but with DataInImage 0 and Data null: the extractor skips the file (CheckPayload
+//    finds both cases, so that the run can report them before anything is written).
 int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor, ArchiveEntry* entry) {
   uint32_t at = *cursor;
   const void* nul = nullptr;
@@ -48,4 +48,36 @@ int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor,
   entry->Data = entry->DataInImage ? image + entry->DataOffset : nullptr;
   *cursor = static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - image) + 1;
   return 1;
+}
+
+// The directory's shape first: a cut directory also leaves the data of its earlier entries
+// outside the shortened image, and the cut is what went wrong.
+PayloadFinding CheckPayload(const uint8_t* container, size_t containerLength, const uint8_t* image,
+                            uint32_t imageSize, uint32_t fileCount) {
+  PayloadFinding finding = {PayloadSound, 0, 0, nullptr};
+  if (containerLength > 0 && container[0] != MethodLzh && container[0] != MethodWordRuns) {
+    finding.Fault = PayloadUnknownMethod;
+    finding.Method = container[0];
+    return finding;
+  }
+  ArchiveEntry entry;
+  uint32_t cursor = DirectoryStart;
+  for (uint32_t number = 1; number <= fileCount; number++) {
+    if (!TakeArchiveEntry(image, imageSize, &cursor, &entry)) {
+      finding.Fault = PayloadDirectoryCut;
+      finding.EntryNumber = number;
+      return finding;
+    }
+  }
+  cursor = DirectoryStart;
+  for (uint32_t number = 1; number <= fileCount; number++) {
+    TakeArchiveEntry(image, imageSize, &cursor, &entry);
+    if (!entry.DataInImage) {
+      finding.Fault = PayloadDataOutside;
+      finding.EntryNumber = number;
+      finding.Path = entry.Path;
+      return finding;
+    }
+  }
+  return finding;
 }

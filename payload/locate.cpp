@@ -39,3 +39,23 @@ void UnpackInstallerPayload(void) {
   if (!PayloadContainer) return;  // reported by LocatePayload; the image stays zero-filled
   UnpackedImageSize = UnpackPayload(PayloadContainer, PayloadContainerSize, PayloadImage, PayloadImageSize);
 }
+
+void CheckInstallerPayload(void) {
+  if (!PayloadContainer) return;
+  PayloadFinding finding =
+      CheckPayload(PayloadContainer, PayloadContainerSize, PayloadImage, UnpackedImageSize, FileCount);
+  switch (finding.Fault) {
+    case PayloadUnknownMethod:
+      AlertUser("Damaged installer: its payload has the unknown method %i, so it holds no files", finding.Method);
+      break;
+    case PayloadDirectoryCut:
+      AlertUser("Damaged installer: its archive image (%i bytes) ends inside entry %i of %i of the file directory",
+                UnpackedImageSize, finding.EntryNumber, FileCount);
+      break;
+    case PayloadDataOutside:
+      AlertUser("Damaged installer: the data of file %s lies outside its archive image", finding.Path);
+      break;
+    default:
+      break;
+  }
+}

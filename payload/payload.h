@@ -75,6 +75,28 @@ struct ArchiveEntry {
 // returned with DataInImage 0.
 int TakeArchiveEntry(const uint8_t* image, uint32_t imageSize, uint32_t* cursor, ArchiveEntry* entry);
 
+// What CheckPayload finds wrong with an unpacked payload, the first fault that stops it from
+// being installed as built:
+//  - PayloadUnknownMethod: the container's Method is neither 0 nor 1, so nothing was unpacked;
+//  - PayloadDirectoryCut: the image ends inside the directory: the fixed fields or the
+//    NUL-terminated path of entry EntryNumber (counted from 1) do not lie wholly inside it
+//    (this covers an empty container, whose image is empty);
+//  - PayloadDataOutside: every entry lies inside the image, but the data block of entry
+//    EntryNumber, Path, reaches outside it (the first such entry in directory order).
+enum PayloadFault { PayloadSound, PayloadUnknownMethod, PayloadDirectoryCut, PayloadDataOutside };
+
+struct PayloadFinding {
+  int Fault;             // a PayloadFault
+  uint32_t Method;       // PayloadUnknownMethod: the Method byte
+  uint32_t EntryNumber;  // PayloadDirectoryCut, PayloadDataOutside: 1 for the first entry
+  const char* Path;      // PayloadDataOutside: the entry's path, in the image; otherwise null
+};
+
+// Checks a container and the image that UnpackPayload made of it (imageSize valid bytes) against
+// a directory of fileCount entries, before anything is written. Reads only inside both.
+PayloadFinding CheckPayload(const uint8_t* container, size_t containerLength, const uint8_t* image,
+                            uint32_t imageSize, uint32_t fileCount);
+
 #ifdef _WIN32
 // The installer's payload, once LocatePayload and UnpackInstallerPayload have run. The image area
 // is PayloadImageSize bytes long (the enum of the generated payload_info.h, the exact image size
@@ -89,4 +111,9 @@ const uint8_t* LocatePayload(void);
 
 // Unpacks PayloadContainer into PayloadImage (nothing when there is no container).
 void UnpackInstallerPayload(void);
+
+// Reports a damaged payload once, through AlertUser, before any entry is written (CheckPayload
+// over the unpacked image and FileCount entries). Nothing is reported when there is no container:
+// LocatePayload has said so already.
+void CheckInstallerPayload(void);
 #endif

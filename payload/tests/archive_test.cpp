@@ -131,4 +131,103 @@ TEST(TakeArchiveEntry, AnEntryNotWhollyInsideTheImageEndsTheWalk) {
   }
 }
 
+// CheckPayload over a sound image of three entries and damaged copies of it. Every image is an
+// exactly-sized copy, so a read past its end fails under the sanitizers.
+const std::vector<EntrySpec> SoundEntries = {
+    {68, 5, Crc("hello"), "a.txt"},         // the cursor stands at 29 behind it
+    {68, 5, Crc("hello"), "Demobc\\b.txt"},  // 52
+    {73, 0, 0, "empty"},                     // 68: the data region begins
+};
+
+PayloadFinding Check(uint8_t method, const std::vector<uint8_t>& image, uint32_t fileCount = 3) {
+  std::vector<uint8_t> container = {method};
+  return CheckPayload(container.data(), container.size(), image.data(), uint32_t(image.size()), fileCount);
+}
+
+TEST(CheckPayload, MethodsOtherThanZeroAndOneAreUnknown) {
+  std::vector<uint8_t> image = Image(SoundEntries, "hello");
+  for (int method = 0; method <= 255; method++) {
+    PayloadFinding finding = Check(uint8_t(method), image);
+    if (method <= MethodWordRuns) {
+      EXPECT_EQ(finding.Fault, PayloadSound) << method;
+    } else {
+      EXPECT_EQ(finding.Fault, PayloadUnknownMethod) << method;
+      EXPECT_EQ(finding.Method, uint32_t(method));
+    }
+  }
+  // An empty container unpacks to nothing: its image ends before the first entry.
+  PayloadFinding empty = CheckPayload(nullptr, 0, nullptr, 0, 3);
+  EXPECT_EQ(empty.Fault, PayloadDirectoryCut);
+  EXPECT_EQ(empty.EntryNumber, 1u);
+}
+
+TEST(CheckPayload, AnImageCutAnywhereIsFound) {
+  // Cut inside the directory: the entry it cuts; cut inside the data region: the first entry whose
+  // block no longer fits ("a.txt"; "empty" at 73 is outside as well but comes later).
+  std::vector<uint8_t> sound = Image(SoundEntries, "hello");
+  ASSERT_EQ(sound.size(), 73u);
+  const uint32_t entryEnds[] = {29, 52, 68};
+  for (uint32_t length = 0; length <= sound.size(); length++) {
+    std::vector<uint8_t> image(sound.begin(), sound.begin() + length);
+    PayloadFinding finding = Check(MethodLzh, image);
+    uint32_t cut = 0;
+    while (cut < 3 && length >= entryEnds[cut]) cut++;
+    if (cut < 3) {
+      EXPECT_EQ(finding.Fault, PayloadDirectoryCut) << length;
+      EXPECT_EQ(finding.EntryNumber, cut + 1) << length;
+      EXPECT_EQ(finding.Path, nullptr) << length;
+    } else if (length < sound.size()) {
+      EXPECT_EQ(finding.Fault, PayloadDataOutside) << length;
+      EXPECT_EQ(finding.EntryNumber, 1u) << length;
+      EXPECT_STREQ(finding.Path, "a.txt") << length;
+    } else {
+      EXPECT_EQ(finding.Fault, PayloadSound);
+    }
+  }
+}
+
+TEST(CheckPayload, DamagedDirectories) {
+  struct Case {
+    const char* Name;
+    std::vector<EntrySpec> Entries;
+    uint32_t FileCount;
+    int Fault;
+    uint32_t EntryNumber;
+    const char* Path;
+  };
+  auto with = [](int index, uint32_t offset, uint32_t size) {
+    std::vector<EntrySpec> entries = SoundEntries;
+    entries[index].Offset = offset;
+    entries[index].Size = size;
+    return entries;
+  };
+  std::vector<EntrySpec> unterminated = SoundEntries;
+  unterminated[2].Terminated = false;  // the image ends in the path: "emptyhello"
+  std::vector<EntrySpec> twoOutside = with(1, 0xFFFFFF00u, 16);
+  twoOutside[2].Offset = 200;
+  const Case cases[] = {
+      {"sound", SoundEntries, 3, PayloadSound, 0, nullptr},
+      {"fewer entries walked than the image holds", SoundEntries, 2, PayloadSound, 0, nullptr},
+      {"more entries walked than the image holds", SoundEntries, 4, PayloadDirectoryCut, 4, nullptr},
+      {"last path runs to the image's end", unterminated, 3, PayloadDirectoryCut, 3, nullptr},
+      {"data far beyond the image", with(1, 0xFFFFFF00u, 16), 3, PayloadDataOutside, 2, "Demobc\\b.txt"},
+      {"offset plus size wraps", with(2, 0xFFFFFFF0u, 0x20), 3, PayloadDataOutside, 3, "empty"},
+      {"size larger than the image", with(0, 0, 0xFFFFFFFFu), 3, PayloadDataOutside, 1, "a.txt"},
+      {"last byte one past the end", with(0, 69, 5), 3, PayloadDataOutside, 1, "a.txt"},
+      {"empty block one past the end", with(2, 74, 0), 3, PayloadDataOutside, 3, "empty"},
+      {"the first of two entries outside is named", twoOutside, 3, PayloadDataOutside, 2, "Demobc\\b.txt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = Image(c.Entries, "hello");
+    PayloadFinding finding = Check(MethodWordRuns, image, c.FileCount);
+    EXPECT_EQ(finding.Fault, c.Fault) << c.Name;
+    EXPECT_EQ(finding.EntryNumber, c.EntryNumber) << c.Name;
+    if (c.Path) {
+      EXPECT_STREQ(finding.Path, c.Path) << c.Name;
+    } else {
+      EXPECT_EQ(finding.Path, nullptr) << c.Name;
+    }
+  }
+}
+
 }  // namespace

@@ -8,18 +8,26 @@ import os
 import pwd
 import shutil
 import subprocess
+import sys
 import zoneinfo
 
 import kxwine
+
+# The generator of the damaged payloads, for their names, sizes and contents.
+sys.path.insert(0, os.path.join(kxwine.SOURCE, "payload", "tests"))
+import make_damaged_payload as damaged_payload  # noqa: E402
 
 FILETIMES = os.path.join(kxwine.BUILD, "testbin", "kx_filetimes.exe")
 HOLDFILE = os.path.join(kxwine.BUILD, "testbin", "kx_holdfile.exe")
 # setup.exe with a payload whose stored CRC of this one entry is wrong (extract/CMakeLists.txt).
 BADCRC_SETUP = os.path.join(kxwine.BUILD, "setup_badcrc.exe")
 BADCRC_ENTRY = "Include\\kestrix.h"
-# setup.exe over a damaged payload: "Outside.txt" names data beyond the image, "Inside.txt" is sound
-# (extract/tests/make_outside_payload.py).
+# setup.exe over damaged payloads of FileCount entries (payload/tests/make_damaged_payload.py):
+# "Outside.txt" names data beyond the image and "Inside01.txt" on are sound; the image ends inside
+# the middle entry after "Sound01.txt" on; the sound entries "Inside00.txt" on behind method 2.
 OUTSIDE_SETUP = os.path.join(kxwine.BUILD, "setup_outside.exe")
+CUT_SETUP = os.path.join(kxwine.BUILD, "setup_cut.exe")
+METHOD_SETUP = os.path.join(kxwine.BUILD, "setup_method.exe")
 
 ALERT = "Norvale Kestrix Installation"
 CONFIRM = "Norvale Kestrix Replace File"

@@ -7,6 +7,7 @@ import subprocess
 
 import kxextract
 import kxwine
+from kxextract import damaged_payload
 from kxextract import RELEASE_STAMP, alert
 
 CONTENT = dict(kxextract.entries())
@@ -225,8 +226,8 @@ class FullDisk(FaultTest):
 
 
 class DamagedPayload(FaultTest):
-    """Installers whose payload is damaged: a wrong stored CRC, and an entry whose data lies
-    outside the image."""
+    """Installers whose payload is damaged: a wrong stored CRC, an entry whose data lies outside
+    the image, an unknown method and an image that ends inside the directory."""
 
     def test_crc_mismatch(self):
         # setup_badcrc.exe stores a wrong CRC for an entry whose data is right: the check comes
@@ -247,9 +248,11 @@ class DamagedPayload(FaultTest):
                     self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
 
     def test_data_outside_the_image(self):
-        # No bytes to write: reported as the CRC failure it is, and skipped before any file is
-        # created or an existing one compared, asked about or touched.
-        message = "CRC check failed for file Outside.txt"
+        # The payload check names the file once, before anything is written. After OK the sound
+        # entries are written and the damaged one is skipped without a second message, an
+        # existing file of its name untouched; Cancel ends the run with nothing written.
+        message = "Damaged installer: the data of file Outside.txt lies outside its archive image"
+        inside = ["Inside%02d.txt" % n for n in range(1, len(PATHS))]
         for existing in (None, b"there before\r\n"):
             for ok in (True, False):
                 with self.subTest(existing=existing is not None, answer="OK" if ok else "Cancel"):
@@ -262,12 +265,34 @@ class DamagedPayload(FaultTest):
                         self.assertFalse(os.path.lexists(outside))
                     else:
                         self.assert_unchanged(outside, existing, OLD_TIME)
-                    # The walk went on to the next entry after OK, and ended with the Cancel.
-                    expected = ["Inside.txt"] if ok else []
-                    self.assertEqual(sorted(set(os.listdir(root)) - {"Outside.txt"}), expected)
-                    if ok:
-                        with open(os.path.join(root, "Inside.txt"), "rb") as f:
-                            self.assertEqual(f.read(), b"inside\r\n")
+                    written = inside if ok else []
+                    self.assertEqual(sorted(set(os.listdir(root)) - {"Outside.txt"}), written)
+                    for name in written:
+                        with open(os.path.join(root, name), "rb") as f:
+                            self.assertEqual(f.read(), damaged_payload.BLOCK, name)
+
+    def test_unknown_method_and_cut_directory(self):
+        # Reported once before the first entry: Cancel ends the run with nothing written; OK goes
+        # on with what the image holds (nothing for an unknown method, the entries before the cut).
+        count = len(PATHS)
+        cut_size = len(damaged_payload.image("cut", count))
+        cases = [
+            # (installer, message, files after OK)
+            (kxextract.METHOD_SETUP, "Damaged installer: its payload has the unknown method 2, so it holds no files", []),
+            (kxextract.CUT_SETUP,
+             "Damaged installer: its archive image (%d bytes) ends inside entry %d of %d of the file directory"
+             % (cut_size, count // 2 + 1, count),
+             ["Sound%02d.txt" % n for n in range(1, count // 2 + 1)]),
+        ]
+        for setup, message, written in cases:
+            for ok in (True, False):
+                with self.subTest(os.path.basename(setup), answer="OK" if ok else "Cancel"):
+                    root = self.fresh_dir()
+                    self.run_quick(root, alert(message, ok), 0 if ok else 1, setup=setup)
+                    self.assertEqual(sorted(os.listdir(root)), written if ok else [])
+                    for name in written if ok else []:
+                        with open(os.path.join(root, name), "rb") as f:
+                            self.assertEqual(f.read(), damaged_payload.BLOCK, name)
 
 
 if __name__ == "__main__":
