@@ -1,6 +1,7 @@
 // FileExistsIn against real files under Wine: a folder and a name, or a name alone relative to the
 // current directory; folders count as existing; a joined path too long for its buffer names
-// nothing. Prints each failed case and exits 1 if any failed.
+// nothing, even where the path cut to the buffer's length would. Prints each failed case and
+// exits 1 if any failed.
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -55,12 +56,28 @@ int main() {
   Expect(FileExistsIn(nullptr, "Bin"), 1, nullptr, "Bin");
   Expect(FileExistsIn(nullptr, "kestrix.pdf"), 0, nullptr, "kestrix.pdf");
 
-  // A folder of 255 characters and a name that together pass 259: nothing is claimed to exist.
-  char longDirectory[256];
-  memset(longDirectory, 'd', sizeof longDirectory - 1);
-  longDirectory[sizeof longDirectory - 1] = '\0';
-  memcpy(longDirectory, "C:\\", 3);
-  Expect(FileExistsIn(longDirectory, "Readme.html"), 0, "C:\\ddd... (255 characters)", "Readme.html");
+  // A folder of 247 characters holding Readme.html, whose path is 259 characters long, the most
+  // a path buffer holds. One more character in the name must not test that path cut to length.
+  char longFolder[MAX_PATH];
+  char longFile[MAX_PATH];
+  int padding = 246 - lstrlenA(root);
+  if (padding < 1) {
+    printf("the temporary folder %s is too long for the long-path case\n", root);
+    return 2;
+  }
+  wsprintfA(longFolder, "%s\\", root);
+  for (int i = 0; i < padding; i++) lstrcatA(longFolder, "p");
+  wsprintfA(longFile, "%s\\Readme.html", longFolder);
+  if (lstrlenA(longFolder) != 247 || lstrlenA(longFile) != 259 || !CreateDirectoryA(longFolder, nullptr)) {
+    printf("cannot make the folder %s\n", longFolder);
+    return 2;
+  }
+  WriteFileNamed(longFile);
+  Expect(FileExistsIn(longFolder, "Readme.html"), 1, "(247 characters)", "Readme.html");
+  Expect(FileExistsIn(longFolder, "Readme.htmlx"), 0, "(247 characters)", "Readme.htmlx");
+  DeleteFileA(longFile);
+  RemoveDirectoryA(longFolder);
+
   SetCurrentDirectoryA("C:\\");
   wsprintfA(scratch, "%s\\Bin\\Brantor.ini", root);
   DeleteFileA(scratch);
