@@ -10,7 +10,6 @@ packages=(
   make:/usr/bin/make
   libgtest-dev:/usr/include/gtest/gtest.h
   clang:/usr/bin/clang
-  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
   g++-mingw-w64-i686:/usr/bin/i686-w64-mingw32-g++
   binutils-mingw-w64-i686:/usr/bin/i686-w64-mingw32-windres
   wine:/usr/bin/wine
@@ -37,6 +36,22 @@ for entry in "${packages[@]}"; do
     missing+=("$pkg")
   fi
 done
+
+# The fuzzer runtime of clang (the package libclang-rt-N-dev): clang says where its runtimes lie,
+# a folder that moves with its version and runtime layout, and which version it is. Before clang
+# is installed: the runtime of Debian 12's clang, 14.
+fuzzer_pkg=libclang-rt-14-dev
+if command -v clang >/dev/null; then
+  fuzzer_pkg=libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev
+  runtime_dir=$(clang --print-runtime-dir 2>/dev/null || true)
+  if [ -n "$runtime_dir" ] &&
+     { [ -e "$runtime_dir/libclang_rt.fuzzer-x86_64.a" ] || [ -e "$runtime_dir/libclang_rt.fuzzer.a" ]; }; then
+    fuzzer_pkg=""
+  fi
+fi
+if [ -n "$fuzzer_pkg" ] && ! dpkg-query -W -f='${Status}' "$fuzzer_pkg" 2>/dev/null | grep -q 'install ok installed'; then
+  missing+=("$fuzzer_pkg")
+fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
