@@ -1,6 +1,7 @@
 """Helpers of the extraction scenarios (test_extract_*.py): the archive's entries as content/ defines
 them, the ReleaseStamp time in a time zone, the Windows file times of a folder, the robot steps
-that answer the replace question and the message boxes, and runs under a given TZ or Linux user.
+that answer the replace question and the message boxes, and the environment of a run under a
+given TZ or Linux user (the robot itself runs through kxwine.run_robot).
 """
 import contextlib
 import datetime
@@ -76,27 +77,22 @@ def file_line(path, size, moment):
     return "%s %d bytes %s" % (path, size, wine_date_time(moment))
 
 
-def wine_env(tz="UTC", extra=None):
+def wine_env(tz="UTC", user=None):
+    """The environment of a run in time zone tz, as the Linux user when given (a LinuxUser)."""
     # The locale is pinned so that the date and time formats are the observed ones.
     env = dict(os.environ, TZ=tz, LC_ALL="C.UTF-8")
-    env.update(extra or {})
-    return env
+    return user.env(env) if user is not None else env
 
 
 def run_wine(args, cwd, tz="UTC", stdin=None, timeout=120, user=None):
     """Runs a Windows program of the build (args[0]) under Wine; returns (exit code, output)."""
     command = [kxwine.WINE_RUN] + list(args)
-    env = wine_env(tz)
     if user is not None:
         command = user.wrap(command)
-        env = user.env(env)
+    env = wine_env(tz, user)
     result = subprocess.run(command, input=stdin, cwd=cwd, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=timeout)
     return result.returncode, result.stdout.decode(kxwine.ENCODING)
-
-
-def run_robot(script, cwd, tz="UTC", user=None):
-    return run_wine([kxwine.ROBOT, "-"], cwd, tz, stdin=script.encode(kxwine.ENCODING), user=user)
 
 
 def file_times(root, tz="UTC", user=None):
@@ -152,7 +148,11 @@ class LinuxUser:
         self.prefix = os.path.join(wine_dir, "user-" + name)
 
     def wrap(self, command):
-        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--init-groups", "--"] + command
+        return self.run_as() + command
+
+    def run_as(self):
+        """The command prefix that runs a command as this user."""
+        return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--init-groups", "--"]
 
     def env(self, env):
         env = dict(env, HOME=self.home, USER=self.name, LOGNAME=self.name, KX_WINEPREFIX=self.prefix)

@@ -39,7 +39,8 @@ OLD_TIME = 1308126909
 class FaultTest(kxwine.ScenarioTest):
     def run_quick(self, root, steps, exit_code, setup=None, user=None, tz="UTC"):
         script = kxextract.start(setup) + steps + "exit %d\n" % exit_code
-        code, output = kxextract.run_robot(script, root, tz, user=user)
+        code, output = kxwine.run_robot(script, root, env=kxextract.wine_env(tz, user),
+                                        run_as=user.run_as() if user else ())
         self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
 
     def assert_written(self, root, paths):

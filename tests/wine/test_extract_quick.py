@@ -11,7 +11,7 @@ from kxextract import RELEASE_STAMP
 class QuickInstall(kxwine.ScenarioTest):
     def quick(self, cwd, tz):
         # "exit 0" fails on any window that opens: a quick run into this folder asks nothing.
-        code, output = kxextract.run_robot(kxextract.start() + "exit 0\n", cwd, tz)
+        code, output = kxwine.run_robot(kxextract.start() + "exit 0\n", cwd, env=kxextract.wine_env(tz))
         self.assertEqual(code, 0, "robot failed:\n" + output)
 
     def assert_stamped(self, root, paths, tz, read_since=False):

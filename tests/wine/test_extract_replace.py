@@ -75,7 +75,7 @@ class ReplaceQuestion(kxwine.ScenarioTest):
                 for path, answer in zip([a, b], answers):
                     script += self.question(path, present, answer)
                 script += "exit %d\n" % exit_code
-                code, output = kxextract.run_robot(script, root, TZ)
+                code, output = kxwine.run_robot(script, root, env=kxextract.wine_env(TZ))
                 self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
                 self.assert_files(root, present, replaced(a, b))
 
