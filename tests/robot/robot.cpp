@@ -532,7 +532,8 @@ void StepSetText(char* args) {
 }
 
 void StepGone() {
-  NeedCurrent();
+  // A window destroyed before this step (its process may end right after the press) is gone too.
+  if (!Current) Fail("no current window (use \"window CAPTION\" first)");
   HWND window = Current;
   if (!Poll([&] { return !IsWindow(window) || !IsWindowVisible(window); }))
     Fail("the current window is still there");
