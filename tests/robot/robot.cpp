@@ -194,13 +194,16 @@ bool Poll(Ready ready) {
   }
 }
 
-HWND FindTopWindow(const char* caption) {
+// messageBox: only a message box (a window with the static 65535) counts.
+HWND FindTopWindow(const char* caption, bool messageBox = false) {
   WindowList tops;
   TopWindows(&tops);
   for (int i = 0; i < tops.count; i++) {
     char text[TextSize];
     GetWindowTextA(tops.items[i], text, TextSize);
-    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0) return tops.items[i];
+    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0 &&
+        (!messageBox || GetDlgItem(tops.items[i], 0xFFFF)))
+      return tops.items[i];
   }
   return nullptr;
 }
@@ -355,10 +358,10 @@ void StepStart(const char* commandLine) {
   printf("start %s\n", commandLine);
 }
 
-void StepWindow(const char* caption) {
+void StepWindow(const char* caption, bool messageBox = false) {
   HWND found = nullptr;
-  if (!Poll([&] { return (found = FindTopWindow(caption)) != nullptr; }))
-    Fail("no visible window \"%s\"", caption);
+  if (!Poll([&] { return (found = FindTopWindow(caption, messageBox)) != nullptr; }))
+    Fail(messageBox ? "no visible message box \"%s\"" : "no visible window \"%s\"", caption);
   Current = found;
   PrintTexts("window", Current);
 }
@@ -607,6 +610,8 @@ void RunStep(char* line) {
     StepTimeout(args);
   else if (strcmp(step, "window") == 0)
     StepWindow(args);
+  else if (strcmp(step, "message") == 0)
+    StepWindow(args, true);
   else if (strcmp(step, "page") == 0)
     StepPage(args);
   else if (strcmp(step, "print") == 0)
