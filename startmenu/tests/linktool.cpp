@@ -3,6 +3,7 @@
 //   kx_linktool read FILE...   one line per link: FILE, then path, args, dir, icon, desc, hotkey,
 //                              show as NAME=VALUE, tab-separated (or FILE and load=HRESULT)
 //   kx_linktool make FILE PATH ARGS DIR ICON INDEX DESC HOTKEY SHOW
+//   kx_linktool short PATH     the short (8.3) form of an existing path
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; i++) rc |= Read(argv[i]);
   } else if (argc == 11 && !lstrcmpA(argv[1], "make")) {
     rc = Make(argv + 2);
+  } else if (argc == 3 && !lstrcmpA(argv[1], "short")) {
+    char path[MAX_PATH];
+    DWORD length = GetShortPathNameA(argv[2], path, sizeof path);
+    rc = length > 0 && length < sizeof path ? 0 : 1;
+    if (rc == 0) printf("%s\n", path);
   } else {
     printf("usage: kx_linktool read FILE... | make FILE PATH ARGS DIR ICON INDEX DESC HOTKEY SHOW\n");
   }

@@ -158,4 +158,57 @@ def probe(*args):
 
 def alert(text, ok=True):
     """A message box of the installer with exactly this text, answered with OK or Cancel."""
-    return "message %s\nexpect 65535 = %s\npress %d\ngone\n" % (ALERT, text, 1 if ok else 2)
+    return "box %s\nexpect 65535 = %s\npress %d\ngone\n" % (ALERT, text, 1 if ok else 2)
+
+
+def short_path(path, env=None):
+    """GetShortPathNameA of an existing Linux path's Windows form."""
+    result = subprocess.run([kxwine.WINE_RUN, LINKTOOL, "short", kxwine.winpath(path)], env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=True)
+    return result.stdout.decode(kxwine.ENCODING).strip()
+
+
+# ---------------------------------------------------------------------------------------------
+# Whole interactive installations.
+
+WARNED = {  # the examples page's warning of each set when its tool was not found (its start)
+    105: "The install program was unable to locate the Visual Studio IDE Msdev.exe.",
+    205: "The install program was unable to locate the Visual C++ compiler's VCVARS32.BAT file.",
+    305: "The install program was unable to locate the Borland C/C++ compiler bcc32.exe.",
+    405: "The install program was unable to locate the Watcom C/C++ compiler's ENV.BAT file.",
+}
+BATCH_OF_BOX = {205: "VarsVC.bat", 305: "VarsBC.bat", 405: "VarsWAT.bat"}
+SET_OF_BOX = {205: "vc", 305: "bc", 405: "wat"}
+
+
+def install_script(install, menu, chosen=(105, 205, 305, 405), comspec=None, during="", done=True,
+                   existing_batches=()):
+    """Robot steps of a whole installation from the welcome page: the two directories typed in,
+    the example sets of the boxes in chosen (others cleared), the warnings answered (no tool is
+    detected; a command-line set's warning is left out when its batch file is there), then
+    Finish, the steps during the Start-menu phase, and the closing message (done) with exit 0."""
+    steps = "timeout 30\n"
+    if comspec is not None:
+        steps += "env COMSPEC=%s\n" % comspec
+    steps += "start %s\n" % kxwine.command(kxwine.SETUP)
+    steps += "window Norvale Kestrix Installation\nwizard next\n"
+    steps += "window Norvale Kestrix Installation Directories\n"
+    steps += "settext 104 %s\nsettext 105 %s\nwizard next\n" % (install, menu)
+    steps += "window Norvale Kestrix Example Projects\n"
+    for box in (105, 205, 305, 405):
+        steps += "check %d %s\n" % (box, "on" if box in chosen else "off")
+    steps += "wizard next\n"
+    for box in (105, 205, 305, 405):
+        if box in chosen and BATCH_OF_BOX.get(box) not in existing_batches:
+            steps += "box %s\nexpect 65535 ~ %s\npress 1\ngone\n" % (ALERT, WARNED[box])
+    steps += "window Norvale Kestrix Installation\nwizard finish\n" + during
+    if done:
+        steps += "box %s\nexpect 65535 = %s\npress 1\nexit 0\n" % (ALERT, COMPLETE)
+    return steps
+
+
+def content_files(chosen=(105, 205, 305, 405)):
+    """The archive's files that an installation of these sets writes: {path with "/": bytes}."""
+    dropped = {105: "Demomsdev/", 205: "Demomsvc/", 305: "Demobc/", 405: "Demowat/"}
+    return {path: data for path, data in kxwine.tree(kxwine.CONTENT).items()
+            if not any(path.startswith(prefix) for box, prefix in dropped.items() if box not in chosen)}
