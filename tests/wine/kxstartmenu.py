@@ -182,10 +182,11 @@ SET_OF_BOX = {205: "vc", 305: "bc", 405: "wat"}
 
 
 def install_script(install, menu, chosen=(105, 205, 305, 405), comspec=None, during="", done=True,
-                   existing_batches=()):
+                   existing_batches=(), warned=None):
     """Robot steps of a whole installation from the welcome page: the two directories typed in,
     the example sets of the boxes in chosen (others cleared), the warnings answered (no tool is
-    detected; a command-line set's warning is left out when its batch file is there), then
+    detected; a command-line set's warning is left out when its batch file is there; warned: the
+    boxes warned about instead, when tools are detected), then
     Finish, the steps during the Start-menu phase, and the closing message (done) with exit 0."""
     steps = "timeout 30\n"
     if comspec is not None:
@@ -199,6 +200,8 @@ def install_script(install, menu, chosen=(105, 205, 305, 405), comspec=None, dur
         steps += "check %d %s\n" % (box, "on" if box in chosen else "off")
     steps += "wizard next\n"
     for box in (105, 205, 305, 405):
+        if warned is not None and box not in warned:
+            continue
         if box in chosen and BATCH_OF_BOX.get(box) not in existing_batches:
             steps += "box %s\nexpect 65535 ~ %s\npress 1\ngone\n" % (ALERT, WARNED[box])
     steps += "window Norvale Kestrix Installation\nwizard finish\n" + during
