@@ -13,6 +13,7 @@ source "$root/scripts/wine-env.sh"
 runs=${RUNS:-7}
 setup=$root/build/win32/setup.exe
 robot=$root/build/win32/tests/robot/robot.exe
+probe=$root/build/win32/testbin/kx_startmenu_probe.exe
 work=$root/build/bench
 for f in "$setup" "$robot"; do
   [ -f "$f" ] || { echo "bench/install: $f is missing; run make win32 first" >&2; exit 2; }
@@ -109,6 +110,12 @@ cp "$setup" "$work/setup.exe"
 trivial=$(best_of trivial wine "$work/trivial.exe")
 quick=$(best_of quick wine "$work/setup.exe" /quick)
 whole=$(best_of interactive bash -c interactive)
+# The Start-menu phase alone (the subsystem's probe: its start, the payload unpacked for the
+# directory walk, the page, the Start-menu folder, the example shortcuts of all four sets and the
+# three batch files).
+phase=$(best_of startmenu sh -c 'mkdir inst && here=Z:$(pwd | tr / \\\\) && wine "$0" "InstallDir=$here\\inst" \
+  "MenuDir=$here\\menu" "ComSpec=C:\\windows\\system32\\cmd.exe" menu ide batch=vc cmdline=vc batch=bc cmdline=bc \
+  batch=wat cmdline=wat' "$probe")
 # NSIS takes the target folder from /D=, which must come last and unquoted.
 nsis=$(best_of nsis sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-setup.exe")
 nsis_menu=$(best_of nsis-menu sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-menu-setup.exe")
@@ -130,6 +137,8 @@ printf '  %-46s %10s ms\n' "trivial Win32 program, start to exit" "$trivial"
 printf '  %-46s %10s ms  (%s files)\n' "setup.exe /quick into a fresh folder" "$quick" "$quick_files"
 printf '  %-46s %10s ms  (%s files, %s shortcuts)\n' "setup.exe, whole interactive run (robot)" "$whole" \
   "$whole_files" "$whole_links"
+printf '  %-46s %10s ms  (%s shortcuts)\n' "Start-menu phase alone (probe, its own start)" "$phase" \
+  "$(count_files "$work/run-startmenu-1/menu")"
 printf '  %-46s %10s ms  (%s files)\n' "NSIS installer /S into a fresh folder" "$nsis" "$nsis_files"
 printf '  %-46s %10s ms  (%s files, %s shortcuts)\n' "NSIS installer /S with a Start-menu folder" "$nsis_menu" \
   "$nsis_menu_files" "$nsis_menu_links"
