@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Install benchmark: the wall time of "setup.exe /quick" into a fresh folder, beside the start of a
-# trivial Win32 program under the same warm Wine and beside a silent NSIS installer (makensis,
-# solid LZMA) of the same content/, and the sizes of both installers. Best of $RUNS runs each.
+# Install benchmark: the wall time of "setup.exe /quick" into a fresh folder and of a whole
+# interactive installation (the window robot answering the wizard, the four not-found notes and
+# the closing message; Start-menu folder, shortcuts and batch files included), beside the start of
+# a trivial Win32 program under the same warm Wine, a silent NSIS installer (makensis, solid LZMA)
+# of the same content/, and the same NSIS installer that also makes a Start-menu folder with as
+# many shortcuts as ours and the uninstall page; and the sizes of the installers. Best of $RUNS
+# runs each.
 # Figures are printed, never judged. Run under scripts/with-wine (make bench does).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
 runs=${RUNS:-7}
 setup=$root/build/win32/setup.exe
+robot=$root/build/win32/tests/robot/robot.exe
+probe=$root/build/win32/testbin/kx_startmenu_probe.exe
 work=$root/build/bench
-[ -f "$setup" ] || { echo "bench/install: $setup is missing; run make win32 first" >&2; exit 2; }
+for f in "$setup" "$robot"; do
+  [ -f "$f" ] || { echo "bench/install: $f is missing; run make win32 first" >&2; exit 2; }
+done
 command -v makensis >/dev/null || { echo "bench/install: makensis is missing (Debian package nsis)" >&2; exit 2; }
 rm -rf "$work"
 mkdir -p "$work"
@@ -29,6 +37,29 @@ Section
 SectionEnd
 NSI
 makensis -V1 "$work/content.nsi" >/dev/null
+# The same, with a Start-menu folder beside the target (not the prefix's own Start menu): one
+# shortcut to the uninstall page and a command prompt per example of the three command-line sets,
+# in sub-folders, and a written page: what an interactive installation of ours makes.
+{
+  sed '/^SectionEnd/d' "$work/content.nsi" | sed 's|^OutFile .*|OutFile "'"$work"'/nsis-menu-setup.exe"|'
+  cat <<'NSI'
+  FileOpen $0 "$INSTDIR\Uninstall.html" w
+  FileWrite $0 "<html><body>Delete $INSTDIR and its Start-menu folder.</body></html>$\r$\n"
+  FileClose $0
+  CreateDirectory "$INSTDIR\..\menu"
+  CreateShortCut "$INSTDIR\..\menu\Uninstall.lnk" "$INSTDIR\Uninstall.html"
+NSI
+  for set in Demomsdev:msdev Demomsvc:VC Demobc:BC Demowat:WAT; do
+    folder=${set%%:*} batch=${set##*:}
+    echo "  CreateDirectory \"\$INSTDIR\\..\\menu\\$folder\""
+    for example in Sample Second Serial; do
+      echo "  SetOutPath \"\$INSTDIR\\$folder\\$example\""
+      echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"%COMSPEC%\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
+    done
+  done
+  echo "SectionEnd"
+} > "$work/content-menu.nsi"
+makensis -V1 "$work/content-menu.nsi" >/dev/null
 
 now() { date +%s%N; }
 
@@ -55,18 +86,48 @@ best_of() {
 
 count_files() { find "$1" -type f | wc -l; }
 
+# A whole interactive installation into the current folder (install/ and menu/), driven by the
+# robot; the robot polls every 20 ms, so each of its waits may add up to that much.
+interactive() {
+  local here
+  here=Z:$(pwd | tr / '\\')
+  local note
+  note=$'box Norvale Kestrix Installation\npress 1\ngone\n'
+  printf '%s\n' "timeout 60" "start \"$KX_BENCH_SETUP\"" "window Norvale Kestrix Installation" "wizard next" \
+    "window Norvale Kestrix Installation Directories" "settext 104 $here\\install" "settext 105 $here\\menu" \
+    "wizard next" "window Norvale Kestrix Example Projects" "check 105 on" "check 205 on" "check 305 on" \
+    "check 405 on" "wizard next" "$note$note$note$note" "window Norvale Kestrix Installation" "wizard finish" \
+    "box Norvale Kestrix Installation" "expect 65535 = Norvale Kestrix Installation Complete" "press 1" "exit 0" |
+    wine "$KX_BENCH_ROBOT" -
+}
+export -f interactive
+export KX_BENCH_SETUP="Z:$(echo "$work/setup.exe" | tr / '\\')" KX_BENCH_ROBOT=$robot
+
 # Warm the Wine server and its DLL cache before anything is measured.
 wine "$work/trivial.exe" >/dev/null 2>&1 || true
 
 cp "$setup" "$work/setup.exe"
 trivial=$(best_of trivial wine "$work/trivial.exe")
 quick=$(best_of quick wine "$work/setup.exe" /quick)
+whole=$(best_of interactive bash -c interactive)
+# The Start-menu phase alone (the subsystem's probe: its start, the payload unpacked for the
+# directory walk, the page, the Start-menu folder, the example shortcuts of all four sets and the
+# three batch files).
+phase=$(best_of startmenu sh -c 'mkdir inst && here=Z:$(pwd | tr / \\\\) && wine "$0" "InstallDir=$here\\inst" \
+  "MenuDir=$here\\menu" "ComSpec=C:\\windows\\system32\\cmd.exe" menu ide batch=vc cmdline=vc batch=bc cmdline=bc \
+  batch=wat cmdline=wat' "$probe")
 # NSIS takes the target folder from /D=, which must come last and unquoted.
 nsis=$(best_of nsis sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-setup.exe")
+nsis_menu=$(best_of nsis-menu sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-menu-setup.exe")
 
 content_files=$(count_files "$root/content")
 quick_files=$(count_files "$work/run-quick-1")
 nsis_files=$(count_files "$work/run-nsis-1/out")
+whole_files=$(count_files "$work/run-interactive-1/install")
+whole_links=$(count_files "$work/run-interactive-1/menu")
+nsis_menu_files=$(count_files "$work/run-nsis-menu-1/out")
+nsis_menu_links=$(count_files "$work/run-nsis-menu-1/menu")
+nsis_menu_size=$(stat -c %s "$work/nsis-menu-setup.exe")
 setup_size=$(stat -c %s "$setup")
 nsis_size=$(stat -c %s "$work/nsis-setup.exe")
 content_size=$(find "$root/content" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
@@ -74,10 +135,17 @@ content_size=$(find "$root/content" -type f -printf '%s\n' | awk '{s+=$1} END {p
 echo "== install benchmark (best of $runs, warm Wine, wall time in ms)"
 printf '  %-46s %10s ms\n' "trivial Win32 program, start to exit" "$trivial"
 printf '  %-46s %10s ms  (%s files)\n' "setup.exe /quick into a fresh folder" "$quick" "$quick_files"
+printf '  %-46s %10s ms  (%s files, %s shortcuts)\n' "setup.exe, whole interactive run (robot)" "$whole" \
+  "$whole_files" "$whole_links"
+printf '  %-46s %10s ms  (%s shortcuts)\n' "Start-menu phase alone (probe, its own start)" "$phase" \
+  "$(count_files "$work/run-startmenu-1/menu")"
 printf '  %-46s %10s ms  (%s files)\n' "NSIS installer /S into a fresh folder" "$nsis" "$nsis_files"
+printf '  %-46s %10s ms  (%s files, %s shortcuts)\n' "NSIS installer /S with a Start-menu folder" "$nsis_menu" \
+  "$nsis_menu_files" "$nsis_menu_links"
 printf '  %-46s %10s bytes\n' "content/ ($content_files files)" "$content_size"
 printf '  %-46s %10s bytes\n' "setup.exe" "$setup_size"
 printf '  %-46s %10s bytes\n' "NSIS installer (solid LZMA)" "$nsis_size"
+printf '  %-46s %10s bytes\n' "NSIS installer with the Start-menu folder" "$nsis_menu_size"
 
 # Sizes: setup.exe, the same installer linked without its payload resource (setup_nopayload.exe of
 # the Wine tests: the stub), and the payload resource (the container payload.bin).

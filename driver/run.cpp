@@ -1,12 +1,14 @@
 // The run sequence: every phase of an installation, in order, on the one thread.
 #include <windows.h>
 #include <shlobj.h>
+#include <string.h>
 
 #include "driver.h"
 #include "../extract/extract.h"
 #include "../payload/payload.h"
 #include "payload_info.h"  // generated: FileCount and PayloadImageSize of the built-in payload
 #include "../resources/resource.h"
+#include "../startmenu/startmenu.h"
 #include "../wizard/wizard.h"
 
 namespace {
@@ -45,6 +47,31 @@ void EnterInstallDir(void) {
     QuitInstaller(1);
   }
   ShowPhase("Copying Files...");
+}
+
+// The short (8.3) form of InstallDir when it has a blank and the lookup gives one that fits;
+// InstallDir itself otherwise. After the Start-menu phase the current directory is MenuDir, so a
+// relative InstallDir is looked up from there (and is then usually not found).
+void SetShortInstallDir(void) {
+  if (strchr(InstallState.InstallDir, ' ')) {
+    DWORD length = GetShortPathNameA(InstallState.InstallDir, InstallState.ShortInstallDir, PathBufferSize);
+    if (length > 0 && length < PathBufferSize) return;
+  }
+  lstrcpynA(InstallState.ShortInstallDir, InstallState.InstallDir, PathBufferSize);
+}
+
+void BuildShortcutsAndBatchFiles(void) {
+  ShowPhase("Creating Start Menu Folders...");
+  BuildStartMenu();
+  SetShortInstallDir();
+  if (InstallState.SelectIde) AddIdeExampleShortcuts();
+  for (const EnvBatchTool& tool : EnvBatchTools) {
+    const ExampleSet& set = ExampleSets[tool.Set];
+    if (!(InstallState.*set.Flag)) continue;
+    WriteEnvBatch(&tool);
+    AddCommandLineExampleShortcuts(set.FolderPrefix, set.BatchFile, set.MenuFolder);
+  }
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA | 0x2000, InstallState.MenuDir, nullptr);
 }
 
 }  // namespace
@@ -96,8 +123,7 @@ void ShowPhase(const char* text) {
 
   if (InstallState.QuickMode) QuitInstaller(0);
 
-  // The Start-menu phase joins here.
-  ShowPhase("Creating Start Menu Folders...");
+  BuildShortcutsAndBatchFiles();
   DestroyWindow(ProgressWindow);
   ProgressWindow = nullptr;
   MessageBoxA(nullptr, "Norvale Kestrix Installation Complete", InstallerCaption, MB_OK | MB_SETFOREGROUND);

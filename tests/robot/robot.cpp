@@ -4,6 +4,7 @@
 // deadline or a failed check prints every window of the process and ends the robot with code 1.
 // tests/robot/README.md describes the steps.
 #include <windows.h>
+#include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdarg.h>
@@ -194,13 +195,17 @@ bool Poll(Ready ready) {
   }
 }
 
-HWND FindTopWindow(const char* caption) {
+// A visible top-level window with this caption; with messageBox, only one that has a message
+// box's text static (id 0xFFFF), so that a box is told apart from other windows of its caption.
+HWND FindTopWindow(const char* caption, bool messageBox = false) {
   WindowList tops;
   TopWindows(&tops);
   for (int i = 0; i < tops.count; i++) {
     char text[TextSize];
     GetWindowTextA(tops.items[i], text, TextSize);
-    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0) return tops.items[i];
+    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0 &&
+        (!messageBox || GetDlgItem(tops.items[i], 0xFFFF)))
+      return tops.items[i];
   }
   return nullptr;
 }
@@ -355,10 +360,10 @@ void StepStart(const char* commandLine) {
   printf("start %s\n", commandLine);
 }
 
-void StepWindow(const char* caption) {
+void StepWindow(const char* caption, bool messageBox) {
   HWND found = nullptr;
-  if (!Poll([&] { return (found = FindTopWindow(caption)) != nullptr; }))
-    Fail("no visible window \"%s\"", caption);
+  if (!Poll([&] { return (found = FindTopWindow(caption, messageBox)) != nullptr; }))
+    Fail(messageBox ? "no visible message box \"%s\"" : "no visible window \"%s\"", caption);
   Current = found;
   PrintTexts("window", Current);
 }
@@ -531,6 +536,108 @@ void StepSetText(char* args) {
   printf("settext %s %s\n", args, text);
 }
 
+// A block of memory in the program under test, for messages whose argument is a pointer.
+struct RemoteBlock {
+  void* address;
+  explicit RemoteBlock(size_t size)
+      : address(VirtualAllocEx(Target.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+    if (!address) Fail("VirtualAllocEx failed with error %lu", GetLastError());
+  }
+  ~RemoteBlock() { VirtualFreeEx(Target.hProcess, address, 0, MEM_RELEASE); }
+  void Write(size_t offset, const void* data, size_t size) {
+    if (!WriteProcessMemory(Target.hProcess, static_cast<char*>(address) + offset, data, size, nullptr))
+      Fail("WriteProcessMemory failed with error %lu", GetLastError());
+  }
+  void Read(size_t offset, void* data, size_t size) {
+    if (!ReadProcessMemory(Target.hProcess, static_cast<char*>(address) + offset, data, size, nullptr))
+      Fail("ReadProcessMemory failed with error %lu", GetLastError());
+  }
+  char* At(size_t offset) { return static_cast<char*>(address) + offset; }
+};
+
+const int BrowserTree = 0x3741;
+
+void TreeItemText(HWND tree, HTREEITEM item, char* text);
+
+// The text of the folder browser tree's selected item, or false when nothing is selected.
+bool SelectedFolder(HWND tree, char* text) {
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return false;
+  TreeItemText(tree, item, text);
+  return true;
+}
+
+// The text of a tree item, read through a block in the program's memory.
+void TreeItemText(HWND tree, HTREEITEM item, char* text) {
+  RemoteBlock block(sizeof(TVITEMA) + MAX_PATH);
+  TVITEMA query;
+  ZeroMemory(&query, sizeof query);
+  query.mask = TVIF_TEXT;
+  query.hItem = item;
+  query.pszText = block.At(sizeof query);
+  query.cchTextMax = MAX_PATH;
+  block.Write(0, &query, sizeof query);
+  char zero = 0;
+  block.Write(sizeof query, &zero, 1);
+  Ask(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.address));
+  block.Read(sizeof query, text, MAX_PATH);
+  text[MAX_PATH - 1] = '\0';
+}
+
+// browseitem NAME: selects the folder browser's root item or one of its children by its text
+// (for folders that have no path, such as My Computer).
+void StepBrowseItem(const char* name) {
+  NeedCurrent();
+  HWND tree = FindControl(BrowserTree);
+  if (!tree) Fail("the current window is not a folder browser (no tree %d)", BrowserTree);
+  HTREEITEM found = nullptr;
+  auto lookup = [&] {
+    HTREEITEM root = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    char text[MAX_PATH];
+    for (HTREEITEM item = root; item && !found;
+         item = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, item == root ? TVGN_CHILD : TVGN_NEXT,
+                                                reinterpret_cast<LPARAM>(item)))) {
+      TreeItemText(tree, item, text);
+      if (strcmp(text, name) == 0) found = item;
+    }
+    return found != nullptr;
+  };
+  if (!Poll(lookup)) Fail("no item \"%s\" at the top of the tree", name);
+  Ask(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
+  char selected[MAX_PATH] = "";
+  if (!Poll([&] { return SelectedFolder(tree, selected) && strcmp(selected, name) == 0; }))
+    Fail("the tree did not select \"%s\"", name);
+  printf("browseitem %s\n", name);
+}
+
+// browse WINPATH: selects a folder by its path in the current window, a folder browser
+// (BFFM_SETSELECTIONA with the path in the program's memory), and waits until the tree shows a
+// selection.
+void StepBrowse(const char* path) {
+  NeedCurrent();
+  HWND tree = FindControl(BrowserTree);
+  if (!tree) Fail("the current window is not a folder browser (no tree %d)", BrowserTree);
+  size_t size = strlen(path) + 1;
+  RemoteBlock block(size);
+  block.Write(0, path, size);
+  // The browser fills its tree after it shows: until then a selection does not take, so the
+  // message is sent again until the tree has one.
+  char selected[MAX_PATH] = "";
+  DWORD lastSent = 0;
+  auto select = [&] {
+    if (SelectedFolder(tree, selected)) return true;
+    if (lastSent == 0 || GetTickCount() - lastSent > 250) {
+      DWORD_PTR result;
+      SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address),
+                          SMTO_ABORTIFHUNG, 2000, &result);
+      lastSent = GetTickCount();
+    }
+    return false;
+  };
+  if (!Poll(select)) Fail("nothing is selected in the tree");
+  printf("browse %s: selected \"%s\"\n", path, selected);
+}
+
 void StepGone() {
   // A window destroyed before this step (its process may end right after the press) is gone too.
   if (!Current) Fail("no current window (use \"window CAPTION\" first)");
@@ -607,7 +714,9 @@ void RunStep(char* line) {
   else if (strcmp(step, "timeout") == 0)
     StepTimeout(args);
   else if (strcmp(step, "window") == 0)
-    StepWindow(args);
+    StepWindow(args, false);
+  else if (strcmp(step, "box") == 0)
+    StepWindow(args, true);
   else if (strcmp(step, "page") == 0)
     StepPage(args);
   else if (strcmp(step, "print") == 0)
@@ -626,6 +735,10 @@ void RunStep(char* line) {
     StepCheck(args);
   else if (strcmp(step, "settext") == 0)
     StepSetText(args);
+  else if (strcmp(step, "browse") == 0)
+    StepBrowse(args);
+  else if (strcmp(step, "browseitem") == 0)
+    StepBrowseItem(args);
   else if (strcmp(step, "gone") == 0)
     StepGone();
   else if (strcmp(step, "exit") == 0)

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "startmenu.h"
+
+namespace {
+
+std::string Page(const std::string& menu, const std::string& install) {
+  return "<html>\r\n"
+         "<head><title>Uninstalling Norvale Kestrix</title></head>\r\n"
+         "<body>\r\n"
+         "<font face=\"Verdana,Arial,sans-serif\" size=-1>\r\n"
+         "<h3>Uninstalling Norvale Kestrix</h3>\r\n"
+         "Sorry, but our uninstall program did not get finished to make it into this\r\n"
+         "release. However, Norvale Kestrix only consists of a set of files under a\r\n"
+         "single directory and a single folder in your Start menu. The installation of Norvale\r\n"
+         "Kestrix did not write any files to a Windows system directory.<p>\r\n"
+         "To uninstall Norvale Kestrix, simply delete directories <b>" + menu + "</b>\r\n"
+         "and <b>" + install + "</b>. You will find them under the\r\n"
+         "<a href=\"" + menu + "\\..\" target=\"Delete Norvale Kestrix\">Start Menu Programs Folder</a>\r\n"
+         "and the\r\n"
+         "<a href=\"" + install + "\\..\" target=\"Delete Norvale Kestrix\">Installation Directory</a>\r\n"
+         "In each location, simply right-click folder Norvale Kestrix and select Delete.\r\n"
+         "</font>\r\n"
+         "</body>\r\n"
+         "</html>\r\n";
+}
+
+TEST(UninstallPage, FourPathsInTheirPlaces) {
+  static char out[UninstallPageSize];
+  const struct {
+    std::string menu, install;
+  } cases[] = {
+      {"C:\\M", "C:\\I"},
+      {"C:\\users\\me\\Start Menu\\Programs\\Norvale Kestrix", "C:\\Program Files\\Norvale Kestrix"},
+      {"%s %p %%", "100%"},  // values are put in as they stand, never read as formats
+      {std::string(259, 'm'), std::string(259, 'i')},  // the longest paths still fit whole
+  };
+  for (const auto& c : cases) {
+    int length = BuildUninstallPage(out, sizeof out, c.menu.c_str(), c.install.c_str());
+    std::string expected = Page(c.menu, c.install);
+    EXPECT_EQ(length, static_cast<int>(expected.size()));
+    EXPECT_EQ(std::string(out), expected);
+  }
+  // 849 characters of template, 8 of them the four "%s".
+  EXPECT_EQ(Page("", "").size(), static_cast<size_t>(UninstallPageTemplateLength - 8));
+}
+
+TEST(UninstallPage, ShortBufferIsReportedNotOverrun) {
+  char out[64 + 8];
+  memset(out, '#', sizeof out);
+  EXPECT_EQ(BuildUninstallPage(out, 64, "C:\\M", "C:\\I"), -1);
+  for (size_t i = 64; i < sizeof out; i++) EXPECT_EQ(out[i], '#');
+}
+
+TEST(InternetShortcut, TwoLines) {
+  char out[InternetShortcutSize];
+  EXPECT_EQ(BuildInternetShortcut(out, sizeof out, "http://www.example.com/"), 49);
+  EXPECT_STREQ(out, "[InternetShortcut]\r\nURL=http://www.example.com/\r\n");
+  EXPECT_EQ(BuildInternetShortcut(out, sizeof out, "http://x/%PATH%"), 41);
+  EXPECT_STREQ(out, "[InternetShortcut]\r\nURL=http://x/%PATH%\r\n");
+  EXPECT_EQ(BuildInternetShortcut(out, 30, "http://www.example.com/"), -1);
+  // The built-in address is written as the build set it.
+  BuildInternetShortcut(out, sizeof out, WebSiteAddress);
+  EXPECT_EQ(std::string(out), std::string("[InternetShortcut]\r\nURL=") + KX_WEB_SITE_URL + "\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch files: every row with every combination of its off-path flag, an empty or found
+// path field and the shell mode.
+
+struct BatchCase {
+  int row;
+  const char* found;  // the row's path field
+  const char* toolLine;  // expected when the off-path flag is set
+};
+
+std::string BatchFile(int row, int offPath, const char* found, int legacy, const char* shortDir) {
+  InstallStateRecord state = InstallState;
+  const EnvBatchTool* tool = &EnvBatchTools[row];
+  state.*tool->OffPath = offPath;
+  strcpy(state.*tool->PathField, found);
+  strcpy(state.ShortInstallDir, shortDir);
+  state.PathQuote = legacy ? "\"" : "";
+  char line[BatchLineSize], lines[BatchLineSize];
+  int toolLength = BuildToolLine(line, sizeof line, tool, &state);
+  int envLength = BuildEnvLines(lines, sizeof lines, &state);
+  EXPECT_EQ(toolLength, static_cast<int>(strlen(line)));
+  EXPECT_EQ(envLength, static_cast<int>(strlen(lines)));
+  return std::string(line) + lines;
+}
+
+TEST(EnvBatch, TableOrderAndColumns) {
+  EXPECT_EQ(EnvBatchTools[0].Set, SetVc);
+  EXPECT_EQ(EnvBatchTools[1].Set, SetBorland);
+  EXPECT_EQ(EnvBatchTools[2].Set, SetWatcom);
+  EXPECT_STREQ(ExampleSets[EnvBatchTools[0].Set].BatchFile, "VarsVC.bat");
+  EXPECT_STREQ(ExampleSets[EnvBatchTools[1].Set].BatchFile, "VarsBC.bat");
+  EXPECT_STREQ(ExampleSets[EnvBatchTools[2].Set].BatchFile, "VarsWAT.bat");
+}
+
+TEST(EnvBatch, EveryRowAndFlagCombination) {
+  const BatchCase cases[] = {
+      {0, "", "CALL \"<Microsoft Visual C++ BIN Directory>\\VCVARS32.BAT\"\r\n"},
+      {0, "C:\\VC98\\Bin\\VCVARS32.BAT", "CALL \"C:\\VC98\\Bin\\VCVARS32.BAT\"\r\n"},
+      {1, "", "SET PATH=<Borland C/C++ BIN Directory>;%PATH%\r\n"},
+      {1, "C:\\BC5\\BIN\\bcc32.exe", "SET PATH=C:\\BC5\\BIN;%PATH%\r\n"},
+      {1, "bcc32.exe", "SET PATH=bcc32.exe;%PATH%\r\n"},  // no backslash: the value whole
+      {1, "C:\\BC5\\BIN\\", "SET PATH=C:\\BC5\\BIN;%PATH%\r\n"},
+      {2, "", "CALL \"<Watcom C/C++ Directory>\\ENV.BAT\"\r\n"},
+      {2, "C:\\WATCOM\\ENV.BAT", "CALL \"C:\\WATCOM\\ENV.BAT\"\r\n"},
+  };
+  const char* const envLines[2] = {
+      "SET BRANTOR=C:\\PROG~FBU\\NORV~2PO\r\nSET PATH=%BRANTOR%\\Bin;%PATH%\r\n",
+      "SET BRANTOR=C:\\PROG~FBU\\NORV~2PO\r\nSET PATH=\"%BRANTOR%\\Bin\";\"%PATH%\"\r\n",
+  };
+  for (const BatchCase& c : cases) {
+    for (int offPath = 0; offPath <= 1; offPath++) {
+      for (int legacy = 0; legacy <= 1; legacy++) {
+        std::string expected = std::string(offPath ? c.toolLine : "") + envLines[legacy];
+        EXPECT_EQ(BatchFile(c.row, offPath, c.found, legacy, "C:\\PROG~FBU\\NORV~2PO"), expected)
+            << "row " << c.row << " found '" << c.found << "' offPath " << offPath << " legacy " << legacy;
+      }
+    }
+  }
+}
+
+TEST(EnvBatch, LongestFieldsFitTheirLines) {
+  std::string path(259, 'p');
+  std::string text = BatchFile(0, 1, path.c_str(), 1, path.c_str());
+  EXPECT_EQ(text, "CALL \"" + path + "\"\r\nSET BRANTOR=" + path + "\r\nSET PATH=\"%BRANTOR%\\Bin\";\"%PATH%\"\r\n");
+  // A line too long for the buffer it is given is reported, not cut.
+  InstallStateRecord state = InstallState;
+  strcpy(state.ShortInstallDir, path.c_str());
+  char small[40 + 8];
+  memset(small, '#', sizeof small);
+  EXPECT_EQ(BuildEnvLines(small, 40, &state), -1);
+  state.VcOffPath = 1;
+  EXPECT_EQ(BuildToolLine(small, 40, &EnvBatchTools[0], &state), -1);
+  for (size_t i = 40; i < sizeof small; i++) EXPECT_EQ(small[i], '#');
+}
+
+// ---------------------------------------------------------------------------------------------
+// MakeShortcut's path rule.
+
+TEST(ShortcutPaths, TargetsTakenAsGivenOrUnderInstallDir) {
+  const struct {
+    const char* target;
+    int asGiven;
+  } cases[] = {
+      {"Bin\\Bootdisk.exe", 0}, {"Readme.html", 0}, {"\\\\server\\share\\x", 1}, {"\\x", 1},
+      {"D:\\Tools\\x.exe", 1},  {"D:", 1},           {"http://www.example.com/", 1},
+      {"a://b", 1},             {"a:/b", 1},         {"", 0},  {"x", 0}, {"ab:", 0}, {"http:/x", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTargetTakenAsGiven(c.target), c.asGiven) << c.target;
+
+  char out[PathBufferSize];
+  ASSERT_TRUE(JoinUnderInstallDir(out, sizeof out, "C:\\K", "Bin\\Bootdisk.exe"));
+  EXPECT_STREQ(out, "C:\\K\\Bin\\Bootdisk.exe");
+  ASSERT_TRUE(JoinUnderInstallDir(out, sizeof out, "C:\\K", ".."));
+  EXPECT_STREQ(out, "C:\\K\\..");  // not normalised
+  ASSERT_TRUE(JoinUnderInstallDir(out, sizeof out, "C:\\K", ""));
+  EXPECT_STREQ(out, "C:\\K");
+  std::string dir(250, 'd');
+  EXPECT_TRUE(JoinUnderInstallDir(out, sizeof out, dir.c_str(), "12345678"));  // 259 characters
+  EXPECT_FALSE(JoinUnderInstallDir(out, sizeof out, dir.c_str(), "123456789"));
+}
+
+}  // namespace
