@@ -1,5 +1,250 @@
-// The wizard's pages are not built yet: until they are, an interactive run ends as a cancelled
-// wizard does (exit code 0, nothing written). "/quick" installs without the wizard.
+// The wizard's windows: the property sheet in classic wizard mode, its four pages, the heading
+// font, the shell folders and the folder browser. The decisions live in logic.cpp.
 #include "wizard.h"
 
-int RunWizard(void) { return 0; }
+#include <commctrl.h>
+#include <prsht.h>
+
+#include "resource.h"
+#include "toolchain.h"
+
+namespace {
+
+// The sheet is given first-version records: the property sheet steps through the page array by
+// each record's dwSize, so the array holds records of exactly that size.
+struct PageRecordV1 {
+  DWORD dwSize;
+  DWORD dwFlags;
+  HINSTANCE hInstance;
+  LPCSTR pszTemplate;
+  HICON hIcon;
+  LPCSTR pszTitle;
+  DLGPROC pfnDlgProc;
+  LPARAM lParam;
+  LPFNPSPCALLBACKA pfnCallback;
+  UINT* pcRefParent;
+};
+static_assert(sizeof(PageRecordV1) == 40, "first-version page record");
+
+const DWORD SheetFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_NOAPPLYNOW;  // 0xA8
+const UINT SetWizButtons = 0x470;                                          // PSM_SETWIZBUTTONS
+
+HFONT TitleFont;
+
+const char InstallBrowseTitle[] = "Select Location under which Norvale Kestrix will be installed";
+const char MenuBrowseTitle[] = "Select Location for the Norvale Kestrix Start Menu Folder";
+
+void PostButtons(HWND page, LPARAM buttons) { PostMessageA(GetParent(page), SetWizButtons, 0, buttons); }
+
+UINT NotifyCode(LPARAM lParam) { return reinterpret_cast<NMHDR*>(lParam)->code; }
+
+HFONT MakeTitleFont(void) {
+  HDC screen = GetDC(nullptr);
+  NONCLIENTMETRICSA metrics;
+  ZeroMemory(&metrics, sizeof metrics);
+  metrics.cbSize = 340;  // the size without the padded border field, known to every version
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0);
+  LOGFONTA font = metrics.lfMessageFont;
+  font.lfWeight = FW_BOLD;
+  lstrcpynA(font.lfFaceName, "Verdana Bold", LF_FACESIZE);
+  font.lfHeight = -((GetDeviceCaps(screen, LOGPIXELSY) * 12) / 72);
+  HFONT made = CreateFontIndirectA(&font);
+  ReleaseDC(nullptr, screen);
+  return made;
+}
+
+void DefaultLocations(void) {
+  // Kept for the process: the root of the Start-menu folder browser (null when the shell does
+  // not know the Programs folder).
+  LPITEMIDLIST programs = nullptr;
+  SpecialFolderPath(CSIDL_PROGRAMS, InstallState.MenuDir, &programs);
+  InstallState.ProgramsRoot = programs;
+  LPITEMIDLIST programFiles = nullptr;
+  int known = SpecialFolderPath(CSIDL_PROGRAM_FILES, InstallState.InstallDir, &programFiles);
+  if (programFiles) CoTaskMemFree(programFiles);
+  CompleteDefaultLocations(InstallState.MenuDir, InstallState.InstallDir, known, FileExistsIn);
+}
+
+// Has the shell given a file-system path? Virtual folders (printers, network) give "::{...}".
+int IsFileSystemPath(const char* path) { return path[0] != '\0' && !(path[0] == ':' && path[1] == ':'); }
+
+// Browse button: a chosen folder that has a file-system path, with the product folder appended,
+// replaces the field and the edit. A cancelled browse, a folder without a path and a path too
+// long for the product folder change neither.
+void BrowseInto(HWND page, LPCITEMIDLIST root, char* field, int edit, const char* title) {
+  // The browser's display-name buffer is scratch: it may write into it even when cancelled.
+  char displayName[PathBufferSize];
+  LPITEMIDLIST chosen = BrowseForLocation(page, root, displayName, title);
+  if (!chosen) return;
+  char path[PathBufferSize];
+  path[0] = '\0';
+  if (SHGetPathFromIDListA(chosen, path) && IsFileSystemPath(path) && AppendProductFolder(path, sizeof path)) {
+    lstrcpynA(field, path, PathBufferSize);
+    SendDlgItemMessageA(page, edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(field));
+  }
+  CoTaskMemFree(chosen);
+}
+
+void ShowDirectories(HWND page) {
+  SendDlgItemMessageA(page, IDC_DIRS_INSTALL_EDIT, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(InstallState.InstallDir));
+  SendDlgItemMessageA(page, IDC_DIRS_MENU_EDIT, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(InstallState.MenuDir));
+}
+
+void ReadDirectories(HWND page) {
+  SendDlgItemMessageA(page, IDC_DIRS_INSTALL_EDIT, WM_GETTEXT, PathBufferSize,
+                      reinterpret_cast<LPARAM>(InstallState.InstallDir));
+  SendDlgItemMessageA(page, IDC_DIRS_MENU_EDIT, WM_GETTEXT, PathBufferSize,
+                      reinterpret_cast<LPARAM>(InstallState.MenuDir));
+}
+
+void Inform(const char* text) { MessageBoxA(nullptr, text, InstallerCaption, MB_OK | MB_SETFOREGROUND); }
+
+void EnterExamples(HWND page) {
+  PostButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
+  if (InstallState.ExamplesFirstVisit) PreselectByBatchFiles(&InstallState, FileExistsIn);
+  InstallState.SelectDelphi = 0;
+  EnableWindow(GetDlgItem(page, ExampleSets[SetDelphi].CheckBox), FALSE);
+  for (const ExampleSet& set : ExampleSets)
+    CheckDlgButton(page, set.CheckBox, InstallState.*set.Flag ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void LeaveExamples(HWND page) {
+  for (const ExampleSet& set : ExampleSets)
+    InstallState.*set.Flag = IsDlgButtonChecked(page, set.CheckBox) == BST_CHECKED ? 1 : 0;
+  // One box at a time, each acknowledged before the next is tested.
+  for (int set = 0; set < ExampleSetCount; set++) {
+    const char* warning = ExampleWarning(&InstallState, set, FileExistsIn);
+    if (warning) Inform(warning);
+  }
+  const char* dropped = ApplyComSpecRule(&InstallState);
+  if (dropped) Inform(dropped);
+  InstallState.ExamplesFirstVisit = 0;
+}
+
+// The welcome and ready pages: the heading in the title font, fixed buttons.
+INT_PTR FixedPage(HWND page, UINT message, LPARAM lParam, LPARAM buttons) {
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageA(page, IDC_PAGE_HEADING, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), TRUE);
+    return TRUE;
+  }
+  if (message != WM_NOTIFY) return FALSE;
+  switch (NotifyCode(lParam)) {
+    case PSN_SETACTIVE:
+      PostButtons(page, buttons);
+      return TRUE;
+    case PSN_WIZFINISH:
+      if (!(buttons & PSWIZB_FINISH)) return FALSE;
+      InstallState.WizardFinished = 1;
+      return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int SpecialFolderPath(int folder, char* path, LPITEMIDLIST* list) {
+  if (SHGetSpecialFolderLocation(nullptr, folder, list) != S_OK) return 0;
+  return SHGetPathFromIDListA(*list, path) ? 1 : 0;
+}
+
+LPITEMIDLIST BrowseForLocation(HWND owner, LPCITEMIDLIST root, char* displayName, const char* title) {
+  BROWSEINFOA info;
+  ZeroMemory(&info, sizeof info);
+  info.hwndOwner = owner;
+  info.pidlRoot = root;
+  info.pszDisplayName = displayName;
+  info.lpszTitle = title;
+  info.ulFlags = 0;  // the classic folder tree
+  return SHBrowseForFolderA(&info);
+}
+
+INT_PTR CALLBACK WelcomePage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  return FixedPage(page, message, lParam, PSWIZB_NEXT);
+}
+
+INT_PTR CALLBACK ReadyPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  return FixedPage(page, message, lParam, PSWIZB_BACK | PSWIZB_FINISH);
+}
+
+INT_PTR CALLBACK DirectoriesPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_NOTIFY:
+      switch (NotifyCode(lParam)) {
+        case PSN_SETACTIVE:
+          PostButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
+          ShowDirectories(page);
+          return TRUE;
+        case PSN_WIZNEXT:
+        case PSN_WIZBACK:
+          ReadDirectories(page);
+          return TRUE;
+      }
+      return FALSE;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == 0 && LOWORD(wParam) == IDC_DIRS_INSTALL_BROWSE)
+        BrowseInto(page, nullptr, InstallState.InstallDir, IDC_DIRS_INSTALL_EDIT, InstallBrowseTitle);
+      else if (HIWORD(wParam) == 0 && LOWORD(wParam) == IDC_DIRS_MENU_BROWSE)
+        BrowseInto(page, static_cast<LPCITEMIDLIST>(InstallState.ProgramsRoot), InstallState.MenuDir,
+                   IDC_DIRS_MENU_EDIT, MenuBrowseTitle);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK ExamplesPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_NOTIFY:
+      switch (NotifyCode(lParam)) {
+        case PSN_SETACTIVE:
+          EnterExamples(page);
+          return TRUE;
+        case PSN_WIZNEXT:
+        case PSN_WIZBACK:
+          LeaveExamples(page);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+int RunWizard(void) {
+  CoInitialize(nullptr);
+  DefaultLocations();
+  ToolchainProbe();
+
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  static const struct {
+    int dialog;
+    DLGPROC procedure;
+  } Pages[] = {{IDD_WELCOME, WelcomePage},
+               {IDD_DIRECTORIES, DirectoriesPage},
+               {IDD_EXAMPLES, ExamplesPage},
+               {IDD_READY, ReadyPage}};
+  PageRecordV1 pages[4];
+  ZeroMemory(pages, sizeof pages);
+  for (int i = 0; i < 4; i++) {
+    pages[i].dwSize = sizeof(PageRecordV1);
+    pages[i].dwFlags = PSP_DEFAULT;
+    pages[i].hInstance = module;
+    pages[i].pszTemplate = MAKEINTRESOURCEA(Pages[i].dialog);
+    pages[i].pfnDlgProc = Pages[i].procedure;
+  }
+  PROPSHEETHEADERA header;
+  ZeroMemory(&header, sizeof header);
+  header.dwSize = PROPSHEETHEADERA_V1_SIZE;
+  header.dwFlags = SheetFlags;
+  header.nPages = 4;
+  header.nStartPage = 0;
+  header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEA>(pages);
+
+  TitleFont = MakeTitleFont();
+  PropertySheetA(&header);
+  DeleteObject(TitleFont);
+  TitleFont = nullptr;
+  return InstallState.WizardFinished;
+}

@@ -1,6 +1,75 @@
-// The setup wizard: welcome, directories, example projects and ready pages.
+// The setup wizard: welcome, directories, example projects and ready pages, the default
+// locations and the folder browser.
+//
+// The default locations, the product-folder suffix, the first-visit preselection, the warnings
+// on leaving the example-projects page and the COMSPEC rule are plain logic (no Windows calls,
+// file existence given as an argument); they build natively for the unit tests. RunWizard, the
+// page procedures, SpecialFolderPath and BrowseForLocation call Windows.
 #pragma once
 
-// Shows the wizard and leaves every choice in InstallState; non-zero when the user pressed
-// Finish, 0 when the wizard was cancelled.
+#include <stddef.h>
+
+#include "driver.h"
+
+// ---------------------------------------------------------------------------------------------
+// Plain logic.
+
+// Does directory\name (or name alone, when directory is null) exist? FileExistsIn in the installer.
+typedef int (*ExistsTest)(const char* directory, const char* name);
+
+// The product folder the user's chosen parents receive: "\Norvale Kestrix" and " Evaluation Kit".
+extern const char ProductFolderName[];
+extern const char ProductFolderEdition[];
+
+// Appends the product folder to the path in a buffer of size characters. Returns 1; when the
+// result would not fit, returns 0 and leaves the path as it was.
+int AppendProductFolder(char* path, size_t size);
+
+// The default locations from what the shell reported: menuDir holds the Programs folder or is
+// empty; installDir holds the Program Files folder when programFilesKnown is 1. Without it the
+// installation parent falls back to the first three characters of menuDir followed by
+// "Program Files", else "Programme" (whichever exists), else those three characters alone. Both
+// then receive the product folder; a field too long to take it is left empty. Buffers of
+// PathBufferSize characters.
+void CompleteDefaultLocations(char* menuDir, char* installDir, int programFilesKnown, ExistsTest exists);
+
+// First visit of the example-projects page: a command-line set that is not chosen becomes chosen
+// when its batch file lies in InstallDir and ComSpec is set.
+void PreselectByBatchFiles(InstallStateRecord* state, ExistsTest exists);
+
+// The warning of an example set (SetIde .. SetWatcom) on leaving the page: its text when the set
+// is chosen, its tool was not found and (for the command-line sets) its batch file is not in
+// InstallDir; null otherwise. SetDelphi has no warning.
+const char* ExampleWarning(const InstallStateRecord* state, int set, ExistsTest exists);
+
+// Without COMSPEC no command-line set can be installed: when ComSpec is empty and any of the
+// Visual C++, Borland, Watcom and Delphi sets is chosen, clears all four and returns the message
+// to show; null otherwise.
+const char* ApplyComSpecRule(InstallStateRecord* state);
+
+// ---------------------------------------------------------------------------------------------
+// Windows.
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shlobj.h>
+
+// Fills the default locations, detects the tool chains and shows the wizard; leaves every
+// choice in InstallState. 1 when the user pressed Finish, 0 when the wizard was cancelled or
+// could not be shown.
 int RunWizard(void);
+
+// The file-system path of a shell folder (CSIDL_...) into path (PathBufferSize characters) and
+// its item id list; 0 with path untouched when the shell does not know the folder.
+int SpecialFolderPath(int folder, char* path, LPITEMIDLIST* list);
+
+// The shell's folder browser below root (null: the whole namespace); displayName (PathBufferSize
+// characters) receives whatever the browser writes there. The chosen folder's item id list (the
+// caller frees it with CoTaskMemFree), or null when the user cancelled.
+LPITEMIDLIST BrowseForLocation(HWND owner, LPCITEMIDLIST root, char* displayName, const char* title);
+
+INT_PTR CALLBACK WelcomePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DirectoriesPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ExamplesPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ReadyPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+#endif

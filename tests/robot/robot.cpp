@@ -4,6 +4,7 @@
 // deadline or a failed check prints every window of the process and ends the robot with code 1.
 // tests/robot/README.md describes the steps.
 #include <windows.h>
+#include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdarg.h>
@@ -531,6 +532,66 @@ void StepSetText(char* args) {
   printf("settext %s %s\n", args, text);
 }
 
+// A block of memory in the program under test, for messages whose argument is a pointer.
+struct RemoteBlock {
+  void* address;
+  explicit RemoteBlock(size_t size)
+      : address(VirtualAllocEx(Target.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+    if (!address) Fail("VirtualAllocEx failed with error %lu", GetLastError());
+  }
+  ~RemoteBlock() { VirtualFreeEx(Target.hProcess, address, 0, MEM_RELEASE); }
+  void Write(size_t offset, const void* data, size_t size) {
+    if (!WriteProcessMemory(Target.hProcess, static_cast<char*>(address) + offset, data, size, nullptr))
+      Fail("WriteProcessMemory failed with error %lu", GetLastError());
+  }
+  void Read(size_t offset, void* data, size_t size) {
+    if (!ReadProcessMemory(Target.hProcess, static_cast<char*>(address) + offset, data, size, nullptr))
+      Fail("ReadProcessMemory failed with error %lu", GetLastError());
+  }
+  char* At(size_t offset) { return static_cast<char*>(address) + offset; }
+};
+
+const int BrowserTree = 0x3741;
+
+// The text of the folder browser tree's selected item, or false when nothing is selected.
+bool SelectedFolder(HWND tree, char* text) {
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return false;
+  RemoteBlock block(sizeof(TVITEMA) + MAX_PATH);
+  TVITEMA query;
+  ZeroMemory(&query, sizeof query);
+  query.mask = TVIF_TEXT;
+  query.hItem = item;
+  query.pszText = block.At(sizeof query);
+  query.cchTextMax = MAX_PATH;
+  block.Write(0, &query, sizeof query);
+  char zero = 0;
+  block.Write(sizeof query, &zero, 1);
+  Ask(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.address));
+  block.Read(sizeof query, text, MAX_PATH);
+  text[MAX_PATH - 1] = '\0';
+  return true;
+}
+
+// browse WINPATH: selects a folder by its path in the current window, a folder browser
+// (BFFM_SETSELECTIONA with the path in the program's memory), and waits until the tree shows a
+// selection.
+void StepBrowse(const char* path) {
+  NeedCurrent();
+  HWND tree = FindControl(BrowserTree);
+  if (!tree) Fail("the current window is not a folder browser (no tree %d)", BrowserTree);
+  size_t size = strlen(path) + 1;
+  RemoteBlock block(size);
+  block.Write(0, path, size);
+  DWORD_PTR result;
+  if (!SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address),
+                           SMTO_ABORTIFHUNG, 2000, &result))
+    Fail("BFFM_SETSELECTIONA was not answered");
+  char selected[MAX_PATH] = "";
+  if (!Poll([&] { return SelectedFolder(tree, selected); })) Fail("nothing is selected in the tree");
+  printf("browse %s: selected \"%s\"\n", path, selected);
+}
+
 void StepGone() {
   NeedCurrent();
   HWND window = Current;
@@ -728,6 +789,8 @@ void RunStep(char* line) {
     StepCheck(args);
   else if (strcmp(step, "settext") == 0)
     StepSetText(args);
+  else if (strcmp(step, "browse") == 0)
+    StepBrowse(args);
   else if (strcmp(step, "gone") == 0)
     StepGone();
   else if (strcmp(step, "shot") == 0)

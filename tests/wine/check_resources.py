@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The installer's resources as built: the templates of the replace question (6) and the progress
-window (7) control for control, and the payload as resource type 1000, name 1, language neutral.
+"""The installer's resources as built: the templates of the wizard pages (1, 2, 4, 5), the replace
+question (6) and the progress window (7) control for control, all language neutral, and the
+payload as resource type 1000, name 1, language neutral.
 
 Reads setup.exe back through windres (no Wine needed).
 Usage: check_resources.py WINDRES SETUP.EXE"""
@@ -10,12 +11,14 @@ import sys
 import unittest
 
 WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x10000000, 0x00C00000, 0x00080000
-WS_CHILD, WS_TABSTOP = 0x40000000, 0x00010000
+WS_CHILD, WS_TABSTOP, WS_GROUP, WS_BORDER = 0x40000000, 0x00010000, 0x00020000, 0x00800000
+ES_AUTOHSCROLL, BS_AUTOCHECKBOX, SS_BITMAP = 0x0080, 0x0003, 0x000E
 DS_CENTER, DS_MODALFRAME, DS_SETFONT = 0x0800, 0x0080, 0x0040
 BS_CENTER, BS_TYPEMASK, BS_DEFPUSHBUTTON, SS_TYPEMASK = 0x0300, 0x000F, 0x0001, 0x001F
 DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT
 
-# id, kind, text, x, y, width, height; in template (and tab) order
+# id, kind, text, x, y, width, height; in template (and tab) order. The kinds of the wizard pages
+# have exact styles (WIZARD_STYLES); "push" and "left" are checked by their type bits.
 CONFIRM = [
     (101, "push", "No", 8, 95, 40, 14),
     (102, "push", "Yes", 72, 95, 40, 14),
@@ -25,6 +28,52 @@ CONFIRM = [
     (106, "left", "Old File", 22, 30, 210, 14),
     (107, "left", "with", 12, 50, 210, 15),
     (108, "left", "New File", 22, 70, 210, 14),
+]
+CHILD = WS_CHILD | WS_VISIBLE
+WIZARD_STYLES = {
+    "bitmap": ("STATIC", CHILD | SS_BITMAP),
+    "text": ("STATIC", CHILD),
+    "group": ("STATIC", CHILD | WS_GROUP),
+    "edit": ("EDIT", CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
+    "browse": ("BUTTON", CHILD | WS_TABSTOP | BS_CENTER),
+    "box": ("BUTTON", CHILD | WS_TABSTOP | BS_AUTOCHECKBOX),
+}
+# The watermark static takes the bitmap's size: the template gives it none.
+WATERMARK = (110, "bitmap", "watermrk", 3, 3, 0, 0)
+WELCOME = [
+    WATERMARK,
+    (101, "text", "Welcome to the Norvale Kestrix Installation", 95, 9, 195, 32),
+    (102, "group", "This wizard will guide you through the installation of Norvale Kestrix, Norvale's operating "
+     "system and development environment for 32-bit x86 embedded systems.", 95, 41, 195, 40),
+    (104, "text", "This install program does not add or modify any files in the Windows system directories.",
+     95, 81, 195, 32),
+]
+READY = [
+    WATERMARK,
+    (101, "text", "Ready to install Norvale Kestrix", 95, 9, 195, 32),
+    (102, "text", "To start installing files on your system, click Finish.", 95, 41, 195, 16),
+    (104, "text", "To abort the install process without installing any files, click Cancel.", 95, 57, 195, 24),
+]
+DIRECTORIES = [
+    WATERMARK,
+    (101, "text", "Please select appropriate installation directories for Norvale Kestrix.", 95, 9, 195, 24),
+    (102, "text", "Installation Directory:", 95, 33, 195, 8),
+    (104, "edit", "Install Dir", 95, 43, 145, 12),
+    (106, "browse", "Browse...", 250, 43, 40, 12),
+    (103, "text", "Start Menu Folder:", 95, 65, 195, 8),
+    (105, "edit", "Start Menu", 95, 75, 145, 12),
+    (107, "browse", "Browse...", 250, 75, 40, 12),
+]
+EXAMPLES = [
+    WATERMARK,
+    (101, "text", "Please select the compilers for which you would like to install Norvale Kestrix example "
+     "projects. For the Visual Studio IDE integrated projects, only Microsoft Visual C++ 6.0 or higher is "
+     "supported.", 95, 9, 195, 48),
+    (105, "box", "Microsoft Visual Studio IDE Examples", 110, 57, 180, 8),
+    (205, "box", "Microsoft Visual C++ Command Line Examples", 110, 73, 180, 8),
+    (305, "box", "Borland C/C++ Examples", 110, 89, 180, 8),
+    (405, "box", "Watcom C/C++ Examples", 110, 105, 180, 8),
+    (505, "box", "Borland Delphi Examples", 110, 121, 180, 8),
 ]
 PROGRESS = [
     (101, "left", "Installing, please wait...", 12, 20, 200, 14),
@@ -73,7 +122,9 @@ class Resources(unittest.TestCase):
             with self.subTest(dialog=number, control=ident):
                 self.assertEqual((text, tuple(box)), (want_text, tuple(want_box)))
                 self.assertTrue(style & WS_CHILD and style & WS_VISIBLE)
-                if kind == "push":
+                if kind in WIZARD_STYLES:
+                    self.assertEqual((cls, hex(style)), (WIZARD_STYLES[kind][0], hex(WIZARD_STYLES[kind][1])))
+                elif kind == "push":
                     self.assertEqual(cls, "BUTTON")
                     self.assertEqual(style & BS_TYPEMASK, 0, "a plain push button, never the default one")
                     self.assertEqual(style & BS_CENTER, BS_CENTER)
@@ -90,15 +141,35 @@ class Resources(unittest.TestCase):
     def test_progress_window(self):
         self.check_dialog(7, (219, 82), "Norvale Kestrix Installation", PROGRESS)
 
-    def test_payload_is_type_1000_name_1_language_neutral(self):
+    def test_wizard_pages(self):
+        self.check_dialog(1, (301, 164), "Norvale Kestrix Installation", WELCOME)
+        self.check_dialog(2, (301, 164), "Norvale Kestrix Installation", READY)
+        self.check_dialog(4, (301, 164), "Norvale Kestrix Installation Directories", DIRECTORIES)
+        self.check_dialog(5, (301, 164), "Norvale Kestrix Example Projects", EXAMPLES)
+        # Tab order: the template order of the controls that take the focus.
+        tab_stops = [c[0] for c in dialog(self.rc, 4)[4] if c[2] & WS_TABSTOP]
+        self.assertEqual(tab_stops, [104, 106, 105, 107])
+        tab_stops = [c[0] for c in dialog(self.rc, 5)[4] if c[2] & WS_TABSTOP]
+        self.assertEqual(tab_stops, [105, 205, 305, 405, 505])
+
+    def languages(self, resource):
+        """The languages of every resource whose header line is resource ("1 1000", "4 DIALOG")."""
         language, found = None, []
         for line in self.rc.splitlines():
             m = re.match(r"LANGUAGE (\d+), (\d+)$", line)
             if m:
                 language = (int(m.group(1)), int(m.group(2)))
-            elif line.strip() == "1 1000":
+            elif line.strip() == resource or line.startswith(resource + " "):
                 found.append(language)
-        self.assertEqual(found, [(0, 0)], "one resource of type 1000, name 1, language neutral")
+        return found
+
+    def test_payload_is_type_1000_name_1_language_neutral(self):
+        self.assertEqual(self.languages("1 1000"), [(0, 0)], "one resource of type 1000, name 1, language neutral")
+
+    def test_dialogs_are_language_neutral(self):
+        for number in (1, 2, 4, 5, 6, 7):
+            with self.subTest(dialog=number):
+                self.assertEqual(self.languages("%d DIALOG" % number), [(0, 0)])
 
 
 if __name__ == "__main__":

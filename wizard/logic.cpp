@@ -1,0 +1,120 @@
+// The wizard's decisions that need no window: default locations, the product-folder suffix, the
+// preselection and the warnings of the example-projects page. Built natively too.
+#include <string.h>
+
+#include "wizard.h"
+
+const char ProductFolderName[] = "\\Norvale Kestrix";
+const char ProductFolderEdition[] = " Evaluation Kit";
+
+namespace {
+
+const char IdeWarning[] =
+    "The install program was unable to locate the Visual Studio IDE Msdev.exe.\n"
+    "The Visual Studio examples will be installed anyway, but they may fail to compile.";
+const char VcWarning[] =
+    "The install program was unable to locate the Visual C++ compiler's VCVARS32.BAT file.\n"
+    "The Visual C++ examples will be installed anyway. Before you can run them, please edit\n"
+    "file VARSVC.BAT in the Norvale Kestrix installation directory to reference the\n"
+    "correct path of Visual C++'s VCVARS32.BAT file.";
+const char BorlandWarning[] =
+    "The install program was unable to locate the Borland C/C++ compiler bcc32.exe.\n"
+    "The Borland C++ examples will be installed anyway. Before you can run them, please\n"
+    "edit file VARSBC.BAT in the Norvale Kestrix installation directory to set the\n"
+    "correct path for the Borland C/C++ compiler bcc32.exe.";
+const char WatcomWarning[] =
+    "The install program was unable to locate the Watcom C/C++ compiler's ENV.BAT file.\n"
+    "The Watcom C++ examples will be installed anyway. Before you can run them, please edit\n"
+    "file VARSWAT.BAT in the Norvale Kestrix installation directory to reference the\n"
+    "correct path of Watcom's ENV.BAT file.";
+const char ComSpecMessage[] =
+    "The environment variable COMSPEC is not defined.\n"
+    "This install program cannot install any command line demos.\n"
+    "Please set COMSPEC and reinstall.";
+
+// Per example set: the detection result that says its tool was found, and the warning shown when
+// it was not. In the order of ExampleSets.
+struct ToolFinding {
+  char (InstallStateRecord::*Found)[PathBufferSize];  // null: nothing to find
+  const char* Warning;
+};
+
+const ToolFinding ToolFindings[ExampleSetCount] = {
+    {&InstallStateRecord::IdeCommand, IdeWarning},
+    {&InstallStateRecord::VcVarsPath, VcWarning},
+    {&InstallStateRecord::BorlandToolPath, BorlandWarning},
+    {&InstallStateRecord::WatcomEnvPath, WatcomWarning},
+    {nullptr, nullptr},
+};
+
+// The command-line sets: those with a batch file and a Start-menu folder of prompts.
+const int CommandLineSets[] = {SetVc, SetBorland, SetWatcom};
+
+int Append(char* path, size_t size, const char* tail) {
+  size_t used = strlen(path), more = strlen(tail);
+  if (used + more >= size) return 0;
+  memcpy(path + used, tail, more + 1);
+  return 1;
+}
+
+void Copy(char* out, size_t size, const char* text) {
+  size_t length = strlen(text);
+  if (length >= size) length = size - 1;
+  memcpy(out, text, length);
+  out[length] = '\0';
+}
+
+}  // namespace
+
+int AppendProductFolder(char* path, size_t size) {
+  if (strlen(path) + strlen(ProductFolderName) + strlen(ProductFolderEdition) >= size) return 0;
+  Append(path, size, ProductFolderName);
+  Append(path, size, ProductFolderEdition);
+  return 1;
+}
+
+void CompleteDefaultLocations(char* menuDir, char* installDir, int programFilesKnown, ExistsTest exists) {
+  if (!programFilesKnown) {
+    // The drive of the Programs folder (its first three characters, normally "C:\").
+    char root[4];
+    Copy(root, sizeof root, menuDir);
+    static const char* const Candidates[] = {"Program Files", "Programme"};
+    int found = 0;
+    for (const char* candidate : Candidates) {
+      Copy(installDir, PathBufferSize, root);
+      Append(installDir, PathBufferSize, candidate);
+      if ((found = exists(nullptr, installDir)) != 0) break;
+    }
+    if (!found) Copy(installDir, PathBufferSize, root);
+  }
+  // Never a parent folder in place of the product's own: a field that cannot take the suffix
+  // is left empty.
+  if (!AppendProductFolder(menuDir, PathBufferSize)) menuDir[0] = '\0';
+  if (!AppendProductFolder(installDir, PathBufferSize)) installDir[0] = '\0';
+}
+
+void PreselectByBatchFiles(InstallStateRecord* state, ExistsTest exists) {
+  if (state->ComSpec[0] == '\0') return;
+  for (int set : CommandLineSets) {
+    int InstallStateRecord::*flag = ExampleSets[set].Flag;
+    if (state->*flag == 0 && exists(state->InstallDir, ExampleSets[set].BatchFile)) state->*flag = 1;
+  }
+}
+
+const char* ExampleWarning(const InstallStateRecord* state, int set, ExistsTest exists) {
+  const ToolFinding& finding = ToolFindings[set];
+  if (!finding.Found || state->*ExampleSets[set].Flag == 0 || (state->*finding.Found)[0] != '\0') return nullptr;
+  const char* batch = ExampleSets[set].BatchFile;
+  if (batch && exists(state->InstallDir, batch)) return nullptr;
+  return finding.Warning;
+}
+
+const char* ApplyComSpecRule(InstallStateRecord* state) {
+  if (state->ComSpec[0] != '\0') return nullptr;
+  static const int Dropped[] = {SetVc, SetBorland, SetWatcom, SetDelphi};
+  int any = 0;
+  for (int set : Dropped) any |= state->*ExampleSets[set].Flag;
+  if (!any) return nullptr;
+  for (int set : Dropped) state->*ExampleSets[set].Flag = 0;
+  return ComSpecMessage;
+}
