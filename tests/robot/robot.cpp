@@ -364,27 +364,6 @@ void StepWindow(const char* caption) {
   PrintTexts("window", Current);
 }
 
-// box TEXT: like window, for a message box told apart by its text (the static 65535), where another
-// window of the same caption may still be visible.
-void StepBox(const char* message) {
-  HWND found = nullptr;
-  auto shown = [&] {
-    WindowList tops;
-    TopWindows(&tops);
-    for (int i = 0; i < tops.count; i++) {
-      HWND text = GetDlgItem(tops.items[i], 65535);
-      char line[TextSize];
-      if (!IsWindowVisible(tops.items[i]) || !text) continue;
-      ReadLine(text, line);
-      if (strcmp(line, message) == 0) return (found = tops.items[i]) != nullptr;
-    }
-    return false;
-  };
-  if (!Poll(shown)) Fail("no visible message box \"%s\"", message);
-  Current = found;
-  PrintTexts("window", Current);
-}
-
 void StepPage(const char* title) {
   NeedCurrent();
   HWND page = nullptr;
@@ -792,8 +771,6 @@ void RunStep(char* line) {
     StepTimeout(args);
   else if (strcmp(step, "window") == 0)
     StepWindow(args);
-  else if (strcmp(step, "box") == 0)
-    StepBox(args);
   else if (strcmp(step, "page") == 0)
     StepPage(args);
   else if (strcmp(step, "print") == 0)

@@ -37,10 +37,6 @@ class RobotSteps(kxwine.ScenarioTest):
                 self.assertIn('65535 Static "line one\\nline two"', output)
                 self.assertIn("exit %d\n" % code, output)
 
-    def test_box_by_text(self):
-        output = self.drive(start("twice") + "box first\npress OK\ngone\nbox second\npress OK\nexit 0\n")
-        self.assertIn('65535 Static "second"', output)
-
     def test_dialog_controls(self):
         output = self.drive(start("dialog") + """window Fixture Dialog
 expect focus 2
@@ -154,7 +150,6 @@ class RobotFailures(kxwine.ScenarioTest):
              'the visible page is not "Fixture Page Two"'),
             (start("none") + "window Fixture Box", "the process has ended with exit code 99"),
             (BOX + "bogus step", "unknown step: bogus"),
-            (start("twice") + SHORT + "box second", 'no visible message box "second"'),
             (BOX + "shot Z:\\nowhere\\box.bmp", "cannot write Z:\\nowhere\\box.bmp"),
         ]
         results = self.run_all([script + "\n" for script, _ in cases])
