@@ -195,13 +195,17 @@ bool Poll(Ready ready) {
   }
 }
 
-HWND FindTopWindow(const char* caption) {
+// A visible top-level window with this caption; with messageBox, only one that has a message
+// box's text static (id 0xFFFF), so that a box is told apart from other windows of its caption.
+HWND FindTopWindow(const char* caption, bool messageBox = false) {
   WindowList tops;
   TopWindows(&tops);
   for (int i = 0; i < tops.count; i++) {
     char text[TextSize];
     GetWindowTextA(tops.items[i], text, TextSize);
-    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0) return tops.items[i];
+    if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0 &&
+        (!messageBox || GetDlgItem(tops.items[i], 0xFFFF)))
+      return tops.items[i];
   }
   return nullptr;
 }
@@ -356,10 +360,10 @@ void StepStart(const char* commandLine) {
   printf("start %s\n", commandLine);
 }
 
-void StepWindow(const char* caption) {
+void StepWindow(const char* caption, bool messageBox) {
   HWND found = nullptr;
-  if (!Poll([&] { return (found = FindTopWindow(caption)) != nullptr; }))
-    Fail("no visible window \"%s\"", caption);
+  if (!Poll([&] { return (found = FindTopWindow(caption, messageBox)) != nullptr; }))
+    Fail(messageBox ? "no visible message box \"%s\"" : "no visible window \"%s\"", caption);
   Current = found;
   PrintTexts("window", Current);
 }
@@ -770,7 +774,9 @@ void RunStep(char* line) {
   else if (strcmp(step, "timeout") == 0)
     StepTimeout(args);
   else if (strcmp(step, "window") == 0)
-    StepWindow(args);
+    StepWindow(args, false);
+  else if (strcmp(step, "box") == 0)
+    StepWindow(args, true);
   else if (strcmp(step, "page") == 0)
     StepPage(args);
   else if (strcmp(step, "print") == 0)
