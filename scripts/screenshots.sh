@@ -7,8 +7,9 @@
 #   while the replace question is up; the question is moved aside first) and closing.
 # With the parameter 120 the four pages are saved once more at 120 dots per inch, as
 # NAME-120dpi.png.
-# Each pass runs in a Wine prefix of its own (build/wine/shots-DPI, copied from the template),
-# so that the DPI setting and the installation stay out of the prefix the tests share.
+# Each pass runs in a Wine prefix of its own (build/wine/shots-DPI, copied from the template and
+# removed at the end), so that the DPI setting stays out of the prefix the tests share; the
+# installation goes to build/screenshots/work-DPI/install, the robot's log beside it.
 # Run under scripts/with-wine with a display of its own (make screenshots does).
 #   scripts/screenshots.sh [120]
 set -uo pipefail
@@ -48,7 +49,7 @@ check 305 off
 check 405 off
 shot examples$1.bmp
 wizard next
-window $TITLE
+box $TITLE
 expect 65535 ~ VCVARS32.BAT
 EOF
 }
@@ -85,7 +86,8 @@ shot progress.bmp
 window Norvale Kestrix Replace File
 press 103
 gone
-box Norvale Kestrix Installation Complete
+box $TITLE
+expect 65535 = Norvale Kestrix Installation Complete
 shot closing.bmp
 press 1
 exit 0
@@ -111,6 +113,7 @@ servers=()
 stop_servers() {
   for prefix in "${servers[@]}"; do
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$prefix"
   done
 }
 trap stop_servers EXIT
@@ -120,6 +123,7 @@ pass() {
   local dpi=$1 make_script=$2
   local prefix=$kx_wine_dir/shots-$dpi work=$out/work-$dpi
   rm -rf "$prefix" "$work"
+  servers+=("$prefix")
   mkdir -p "$work/install/Docs"
   # One file of the payload, already there with other content.
   echo "An older overview." >"$work/install/Docs/Overview.txt"
@@ -139,7 +143,6 @@ pass() {
     cd "$work" && timeout 180 wine "$robot" script.txt >"$work/robot.log" 2>&1
   )
   local code=$?
-  servers+=("$prefix")
   if [ $code -ne 0 ]; then
     echo "screenshots: the robot failed at $dpi dpi (exit $code); its log:" >&2
     cat "$work/robot.log" >&2
