@@ -557,10 +557,18 @@ struct RemoteBlock {
 
 const int BrowserTree = 0x3741;
 
+void TreeItemText(HWND tree, HTREEITEM item, char* text);
+
 // The text of the folder browser tree's selected item, or false when nothing is selected.
 bool SelectedFolder(HWND tree, char* text) {
   HTREEITEM item = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   if (!item) return false;
+  TreeItemText(tree, item, text);
+  return true;
+}
+
+// The text of a tree item, read through a block in the program's memory.
+void TreeItemText(HWND tree, HTREEITEM item, char* text) {
   RemoteBlock block(sizeof(TVITEMA) + MAX_PATH);
   TVITEMA query;
   ZeroMemory(&query, sizeof query);
@@ -574,7 +582,32 @@ bool SelectedFolder(HWND tree, char* text) {
   Ask(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(block.address));
   block.Read(sizeof query, text, MAX_PATH);
   text[MAX_PATH - 1] = '\0';
-  return true;
+}
+
+// browseitem NAME: selects the folder browser's root item or one of its children by its text
+// (for folders that have no path, such as My Computer).
+void StepBrowseItem(const char* name) {
+  NeedCurrent();
+  HWND tree = FindControl(BrowserTree);
+  if (!tree) Fail("the current window is not a folder browser (no tree %d)", BrowserTree);
+  HTREEITEM found = nullptr;
+  auto lookup = [&] {
+    HTREEITEM root = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    char text[MAX_PATH];
+    for (HTREEITEM item = root; item && !found;
+         item = reinterpret_cast<HTREEITEM>(Ask(tree, TVM_GETNEXTITEM, item == root ? TVGN_CHILD : TVGN_NEXT,
+                                                reinterpret_cast<LPARAM>(item)))) {
+      TreeItemText(tree, item, text);
+      if (strcmp(text, name) == 0) found = item;
+    }
+    return found != nullptr;
+  };
+  if (!Poll(lookup)) Fail("no item \"%s\" at the top of the tree", name);
+  Ask(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
+  char selected[MAX_PATH] = "";
+  if (!Poll([&] { return SelectedFolder(tree, selected) && strcmp(selected, name) == 0; }))
+    Fail("the tree did not select \"%s\"", name);
+  printf("browseitem %s\n", name);
 }
 
 // browse WINPATH: selects a folder by its path in the current window, a folder browser
@@ -587,12 +620,21 @@ void StepBrowse(const char* path) {
   size_t size = strlen(path) + 1;
   RemoteBlock block(size);
   block.Write(0, path, size);
-  DWORD_PTR result;
-  if (!SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address),
-                           SMTO_ABORTIFHUNG, 2000, &result))
-    Fail("BFFM_SETSELECTIONA was not answered");
+  // The browser fills its tree after it shows: until then a selection does not take, so the
+  // message is sent again until the tree has one.
   char selected[MAX_PATH] = "";
-  if (!Poll([&] { return SelectedFolder(tree, selected); })) Fail("nothing is selected in the tree");
+  DWORD lastSent = 0;
+  auto select = [&] {
+    if (SelectedFolder(tree, selected)) return true;
+    if (lastSent == 0 || GetTickCount() - lastSent > 250) {
+      DWORD_PTR result;
+      SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address),
+                          SMTO_ABORTIFHUNG, 2000, &result);
+      lastSent = GetTickCount();
+    }
+    return false;
+  };
+  if (!Poll(select)) Fail("nothing is selected in the tree");
   printf("browse %s: selected \"%s\"\n", path, selected);
 }
 
@@ -797,6 +839,8 @@ void RunStep(char* line) {
     StepSetText(args);
   else if (strcmp(step, "browse") == 0)
     StepBrowse(args);
+  else if (strcmp(step, "browseitem") == 0)
+    StepBrowseItem(args);
   else if (strcmp(step, "gone") == 0)
     StepGone();
   else if (strcmp(step, "shot") == 0)

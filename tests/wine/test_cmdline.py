@@ -73,12 +73,12 @@ class CommandLine(kxwine.ScenarioTest):
                     self.assertEqual(os.listdir(target), [])
 
     def test_no_parameter_is_the_interactive_run(self):
-        # Until the wizard is built, the interactive run ends as a cancelled wizard does: exit code
-        # 0 and nothing written. (With the wizard, these cases cancel it.)
+        # The wizard opens; cancelled, it ends the run with exit code 0 and nothing written.
         for line in [kxwine.command(kxwine.SETUP), kxwine.command(kxwine.SETUP) + "   "]:
             with self.subTest(line=line):
                 folder = self.fresh_dir()
-                self.drive("start %s\nexit 0\n" % line, folder)
+                self.drive("start %s\nwindow %s\nexpect 101 = Welcome to the Norvale Kestrix Installation\n"
+                           "wizard cancel\nexit 0\n" % (line, CAPTION), folder)
                 self.assertEqual(os.listdir(folder), [])
 
 

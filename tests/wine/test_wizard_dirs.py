@@ -1,0 +1,96 @@
+"""The directories page: the default locations (the shell's folders, the Program Files / Programme /
+root fallbacks, a missing Programs folder), typed paths kept on Back and on Next, and the folder
+browsers: a chosen folder gets the product folder appended, a cancelled browse or a folder without a
+path changes nothing."""
+import os
+import shutil
+import unittest
+
+import kxwine
+import kxwizard as wz
+from kxwizard import PROGRAM_FILES, PROGRAMS, SUFFIX, cancel, page, start
+
+TO_DIRECTORIES = start() + page("welcome", buttons=False) + "wizard next\n" + page("directories", buttons=False)
+
+
+def shows(install, menu):
+    return "expect 104 = %s\nexpect 105 = %s\n" % (install, menu)
+
+
+# Away to the example-projects page and back: what the page stored is shown again.
+ROUND_TRIP = ("wizard next\n" + page("examples", buttons=False) + wz.boxes(()) + "wizard back\n" +
+              page("directories", buttons=False))
+
+
+def browse(button, answer):
+    """Presses a Browse button, answers the folder browser, and returns to the sheet."""
+    return "press %d\nwindow Browse for Folder\n%s\ngone\nwindow %s\n" % (button, answer, wz.TITLES["directories"])
+
+
+class Directories(kxwine.ScenarioTest):
+    def test_typed_paths_are_kept_on_back_and_on_next(self):
+        long_text = "C:\\" + "x" * 300
+        steps = (TO_DIRECTORIES + shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX) +
+                 # Back stores what was typed, as Next does.
+                 wz.directories("D:\\Typed Kit", "Typed Menu") + "wizard back\n" + page("welcome", buttons=False) +
+                 "wizard next\n" + page("directories", buttons=False) + shows("D:\\Typed Kit", "Typed Menu") +
+                 wz.directories("", "E:\\Menu") + ROUND_TRIP + shows("", "E:\\Menu") +
+                 # Longer than a field holds: stored cut to its first 259 characters.
+                 wz.directories(long_text) + ROUND_TRIP + shows(long_text[:259], "E:\\Menu") + cancel(0))
+        self.drive(steps)
+
+    def test_folder_browsers(self):
+        chosen = self.fresh_dir("chosen")
+        cases = {
+            "cancelled after typing, install": (
+                wz.directories("D:\\typed") + browse(106, "press 2") + shows("D:\\typed", PROGRAMS + SUFFIX) +
+                ROUND_TRIP + shows("D:\\typed", PROGRAMS + SUFFIX)),
+            "cancelled after typing, menu": (
+                wz.directories(None, "typed menu") + browse(107, "press 2") +
+                shows(PROGRAM_FILES + SUFFIX, "typed menu") + ROUND_TRIP + shows(PROGRAM_FILES + SUFFIX, "typed menu")),
+            "chosen install parent": (
+                wz.directories("D:\\typed") + browse(106, "browse %s\npress 1" % kxwine.winpath(chosen)) +
+                shows(kxwine.winpath(chosen) + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP +
+                shows(kxwine.winpath(chosen) + SUFFIX, PROGRAMS + SUFFIX)),
+            "chosen menu parent below Programs": (
+                browse(107, "browse %s\\StartUp\npress 1" % PROGRAMS) +
+                shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX) + ROUND_TRIP +
+                shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX)),
+            "a folder without a path": (
+                wz.directories("D:\\typed") + browse(106, "browseitem My Computer\npress 1") +
+                shows("D:\\typed", PROGRAMS + SUFFIX) + ROUND_TRIP + shows("D:\\typed", PROGRAMS + SUFFIX)),
+        }
+        wz.run_in(self, [(TO_DIRECTORIES + steps + cancel(0), self.fresh_dir()) for steps in cases.values()])
+        self.assertEqual(os.listdir(chosen), [], "browsing creates nothing")
+
+    def test_default_locations_when_the_shell_lacks_folders(self):
+        prefix = self.private_prefix()
+        folders = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+        version = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion"
+        program_files = os.path.join(prefix.drive_c, "Program Files")
+        programme = os.path.join(prefix.drive_c, "Programme")
+        elsewhere = self.fresh_dir("elsewhere")
+
+        def defaults(install, menu, extra=""):
+            self.drive(TO_DIRECTORIES + shows(install, menu) + extra + cancel(0), env=prefix.env)
+
+        # No Programs folder: the Start-menu browser shows the whole namespace.
+        prefix.reg_add(folders, "Programs", "C:\\nowhere")
+        defaults(PROGRAM_FILES + SUFFIX, SUFFIX,
+                 browse(107, "browse %s\npress 1" % kxwine.winpath(elsewhere)) +
+                 shows(PROGRAM_FILES + SUFFIX, kxwine.winpath(elsewhere) + SUFFIX))
+        # Neither folder: no drive to fall back on.
+        prefix.reg_add(version, "ProgramFilesDir", "C:\\nowhere")
+        defaults(SUFFIX, SUFFIX)
+        prefix.reg_delete(folders, "Programs")
+        # No Program Files folder: the drive of the Programs folder, with what exists there.
+        defaults("C:\\Program Files" + SUFFIX, PROGRAMS + SUFFIX)
+        shutil.move(program_files, program_files + ".away")
+        os.mkdir(programme)
+        defaults("C:\\Programme" + SUFFIX, PROGRAMS + SUFFIX)
+        os.rmdir(programme)
+        defaults("C:\\" + SUFFIX, PROGRAMS + SUFFIX)
+
+
+if __name__ == "__main__":
+    unittest.main()
