@@ -621,18 +621,15 @@ void StepBrowse(const char* path) {
   RemoteBlock block(size);
   block.Write(0, path, size);
   // The browser fills its tree after it shows: until then a selection does not take, so the
-  // message is sent again until the tree has one.
+  // message is sent again until the tree has one. Expanding the tree down to the folder may take
+  // a while on a loaded machine: each send waits for its answer.
   char selected[MAX_PATH] = "";
-  DWORD lastSent = 0;
   auto select = [&] {
     if (SelectedFolder(tree, selected)) return true;
-    if (lastSent == 0 || GetTickCount() - lastSent > 250) {
-      DWORD_PTR result;
-      SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address),
-                          SMTO_ABORTIFHUNG, 2000, &result);
-      lastSent = GetTickCount();
-    }
-    return false;
+    DWORD_PTR result;
+    SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address), SMTO_ABORTIFHUNG,
+                        DeadlineMs, &result);
+    return SelectedFolder(tree, selected);
   };
   if (!Poll(select)) Fail("nothing is selected in the tree");
   printf("browse %s: selected \"%s\"\n", path, selected);
