@@ -150,7 +150,7 @@ pass() {
   fi
   for bmp in "$work"/*.bmp; do
     [ -f "$bmp" ] || continue
-    convert "$bmp" "$out/$(basename "${bmp%.bmp}").png" || rc=1
+    convert "$bmp" -strip "$out/$(basename "${bmp%.bmp}").png" || rc=1
   done
 }
 
