@@ -3,13 +3,15 @@
 #   make test   ... and run every test (native and under Wine)
 #   make demo   ... and run a real installation with setup.exe under Wine
 #   make bench  print the benchmark figures
+#   make screenshots        PNGs of the installer's windows in build/screenshots/
+#   make screenshots-hidpi  ... and of the wizard pages at 120 dots per inch too
 HOST  := build/host
 WIN32 := build/win32
 JOBS  ?= $(shell nproc)
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps host win32 test demo bench clean
+.PHONY: all deps host win32 test demo bench screenshots screenshots-hidpi clean
 
 all: win32
 
@@ -33,6 +35,13 @@ demo: win32
 
 bench: win32
 	@scripts/with-wine scripts/bench.sh
+
+# A display of their own, so that no other program's window stands in the pictures.
+screenshots: win32
+	@KX_FORCE_XVFB=1 scripts/with-wine scripts/screenshots.sh
+
+screenshots-hidpi: win32
+	@KX_FORCE_XVFB=1 scripts/with-wine scripts/screenshots.sh 120
 
 clean:
 	rm -rf build

@@ -5,6 +5,7 @@
 //   dialog  dialog 100, focus on Cancel, no default button: OK gives 10, plus 1 when the check box
 //           101 is set, plus 2 when the edit 102 reads "hello"; Cancel gives 2
 //   wizard  two wizard pages: Finish gives 10 plus 1 when the check box 202 is set; Cancel gives 3
+//   picture dialog 400, the bitmap WATERMRK in a bitmap control at its top left; Cancel gives 2
 #include <windows.h>
 #include <commctrl.h>
 #include <string.h>
@@ -77,5 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (strcmp(commandLine, "dialog") == 0)
     return static_cast<int>(DialogBoxParamA(instance, MAKEINTRESOURCEA(100), nullptr, DialogProc, 0));
   if (strcmp(commandLine, "wizard") == 0) return RunWizard();
+  if (strcmp(commandLine, "picture") == 0)
+    return static_cast<int>(DialogBoxParamA(instance, MAKEINTRESOURCEA(400), nullptr, DialogProc, 0));
   return 99;
 }

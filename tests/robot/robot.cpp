@@ -621,18 +621,15 @@ void StepBrowse(const char* path) {
   RemoteBlock block(size);
   block.Write(0, path, size);
   // The browser fills its tree after it shows: until then a selection does not take, so the
-  // message is sent again until the tree has one.
+  // message is sent again until the tree has one. Expanding the tree down to the folder may take
+  // a while on a loaded machine: each send waits for its answer.
   char selected[MAX_PATH] = "";
-  DWORD lastSent = 0;
   auto select = [&] {
     if (SelectedFolder(tree, selected)) return true;
-    if (lastSent == 0 || GetTickCount() - lastSent > 250) {
-      DWORD_PTR result;
-      SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address),
-                          SMTO_ABORTIFHUNG, 2000, &result);
-      lastSent = GetTickCount();
-    }
-    return false;
+    DWORD_PTR result;
+    SendMessageTimeoutA(Current, WM_USER + 102, TRUE, reinterpret_cast<LPARAM>(block.address), SMTO_ABORTIFHUNG,
+                        DeadlineMs, &result);
+    return SelectedFolder(tree, selected);
   };
   if (!Poll(select)) Fail("nothing is selected in the tree");
   printf("browse %s: selected \"%s\"\n", path, selected);
@@ -682,6 +679,109 @@ void StepExit(const char* expected) {
   }
   printf("exit %lu\n", exitCode);
   if (exitCode != static_cast<DWORD>(code)) Fail("the exit code is not %s", expected);
+}
+
+// shot FILE: the screen's pixels where the current window stands (what a user sees there, a window
+// in front of it included), once two captures 100 ms apart agree, so that the window has finished
+// painting; written as a 24-bit bottom-up .bmp.
+struct Capture {
+  HDC dc;
+  HBITMAP bitmap;
+  unsigned char* bits;
+};
+
+bool Grab(Capture* capture, HDC screen, const RECT& box) {
+  BITMAPINFO format;
+  ZeroMemory(&format, sizeof format);
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = box.right - box.left;
+  format.bmiHeader.biHeight = box.bottom - box.top;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 24;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  capture->dc = CreateCompatibleDC(screen);
+  capture->bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  capture->bits = static_cast<unsigned char*>(bits);
+  if (!capture->dc || !capture->bitmap) return false;
+  SelectObject(capture->dc, capture->bitmap);
+  return BitBlt(capture->dc, 0, 0, format.bmiHeader.biWidth, format.bmiHeader.biHeight, screen, box.left,
+                box.top, SRCCOPY) != 0;
+}
+
+void Release(Capture* capture) {
+  if (capture->dc) DeleteDC(capture->dc);
+  if (capture->bitmap) DeleteObject(capture->bitmap);
+  ZeroMemory(capture, sizeof *capture);
+}
+
+void StepShot(const char* path) {
+  NeedCurrent();
+  Ask(Current, WM_NULL, 0, 0);  // the window's thread is answering messages again
+  RECT box;
+  GetWindowRect(Current, &box);
+  int width = box.right - box.left, height = box.bottom - box.top;
+  if (width <= 0 || height <= 0) Fail("the current window has no area");
+  DWORD rowSize = (3 * static_cast<DWORD>(width) + 3) & ~3u;
+  DWORD imageSize = rowSize * static_cast<DWORD>(height);
+  HDC screen = GetDC(nullptr);
+  Capture last = {}, now = {};
+  bool settled = false;
+  DWORD start = GetTickCount();
+  while (!settled && GetTickCount() - start <= DeadlineMs) {
+    Sleep(100);
+    Release(&last);
+    last = now;
+    ZeroMemory(&now, sizeof now);
+    if (!Grab(&now, screen, box)) {
+      ReleaseDC(nullptr, screen);
+      Fail("cannot copy the screen: error %lu", GetLastError());
+    }
+    GdiFlush();
+    settled = last.bits && memcmp(last.bits, now.bits, imageSize) == 0;
+  }
+  ReleaseDC(nullptr, screen);
+  if (!settled) Fail("the window did not stop changing");
+
+  BITMAPFILEHEADER file;
+  BITMAPINFOHEADER info;
+  ZeroMemory(&file, sizeof file);
+  ZeroMemory(&info, sizeof info);
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + imageSize;
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = imageSize;
+  FILE* out = fopen(path, "wb");
+  bool written = out && fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&info, sizeof info, 1, out) == 1 &&
+                 fwrite(now.bits, imageSize, 1, out) == 1;
+  if (out && fclose(out) != 0) written = false;
+  Release(&last);
+  Release(&now);
+  if (!written) Fail("cannot write %s", path);
+  printf("shot %s %dx%d\n", path, width, height);
+}
+
+// move X Y: the current window's top left corner to this point of the screen.
+void StepMove(char* args) {
+  NeedCurrent();
+  int x, y;
+  char* second = args;
+  while (*second && *second != ' ') second++;
+  if (*second) *second++ = '\0';
+  if (!ParseNumber(args, &x) || !ParseNumber(second, &y)) Fail("move X Y, not: %s %s", args, second);
+  SetWindowPos(Current, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  auto moved = [&] {
+    RECT box;
+    return GetWindowRect(Current, &box) && box.left == x && box.top == y;
+  };
+  if (!Poll(moved)) Fail("the window did not move to %d, %d", x, y);
+  printf("move %d %d\n", x, y);
 }
 
 void StepEnv(char* assignment) {
@@ -741,6 +841,10 @@ void RunStep(char* line) {
     StepBrowseItem(args);
   else if (strcmp(step, "gone") == 0)
     StepGone();
+  else if (strcmp(step, "shot") == 0)
+    StepShot(args);
+  else if (strcmp(step, "move") == 0)
+    StepMove(args);
   else if (strcmp(step, "exit") == 0)
     StepExit(args);
   else

@@ -3,6 +3,8 @@ that check a page with its buttons and leave it, the warnings' texts, and script
 folders made beforehand."""
 import concurrent.futures
 import os
+import shutil
+import tempfile
 
 import kxwine
 
@@ -124,6 +126,19 @@ def run_in(test, cases, env=None, workers=8):
               for (script, _), (code, output) in zip(cases, results) if code != 0]
     test.assertFalse(failed, "robot runs failed:\n" + "\n".join(failed))
     return [output for _, output in results]
+
+
+# Drive C: of the prefix the scenarios share.
+SHARED_DRIVE_C = os.path.join(os.environ.get("KX_WINEPREFIX") or os.path.join(kxwine.WINE_DIR, "prefix"), "drive_c")
+
+
+def drive_c_folder(test, drive_c=SHARED_DRIVE_C):
+    """A new empty folder on drive C: of a prefix, removed after the test: (Linux path, C: path).
+    The folder browser selects folders on C: reliably; below Z:, on a loaded machine, at times
+    not at all."""
+    path = tempfile.mkdtemp(prefix="kx-%s-" % test.id().split(".")[-1], dir=drive_c)
+    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
+    return path, "C:\\" + os.path.basename(path)
 
 
 def prefix_default_dirs(drive_c):

@@ -40,7 +40,7 @@ class Directories(kxwine.ScenarioTest):
         self.drive(steps)
 
     def test_folder_browsers(self):
-        chosen = self.fresh_dir("chosen")
+        chosen, chosen_c = wz.drive_c_folder(self)
         cases = {
             "cancelled after typing, install": (
                 wz.directories("D:\\typed") + browse(106, "press 2") + shows("D:\\typed", PROGRAMS + SUFFIX) +
@@ -49,9 +49,8 @@ class Directories(kxwine.ScenarioTest):
                 wz.directories(None, "typed menu") + browse(107, "press 2") +
                 shows(PROGRAM_FILES + SUFFIX, "typed menu") + ROUND_TRIP + shows(PROGRAM_FILES + SUFFIX, "typed menu")),
             "chosen install parent": (
-                wz.directories("D:\\typed") + browse(106, "browse %s\npress 1" % kxwine.winpath(chosen)) +
-                shows(kxwine.winpath(chosen) + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP +
-                shows(kxwine.winpath(chosen) + SUFFIX, PROGRAMS + SUFFIX)),
+                wz.directories("D:\\typed") + browse(106, "browse %s\npress 1" % chosen_c) +
+                shows(chosen_c + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP + shows(chosen_c + SUFFIX, PROGRAMS + SUFFIX)),
             "chosen menu parent below Programs": (
                 browse(107, "browse %s\\StartUp\npress 1" % PROGRAMS) +
                 shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX) + ROUND_TRIP +
@@ -69,7 +68,7 @@ class Directories(kxwine.ScenarioTest):
         version = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion"
         program_files = os.path.join(prefix.drive_c, "Program Files")
         programme = os.path.join(prefix.drive_c, "Programme")
-        elsewhere = self.fresh_dir("elsewhere")
+        _, elsewhere = wz.drive_c_folder(self, prefix.drive_c)
 
         def defaults(install, menu, extra=""):
             self.drive(TO_DIRECTORIES + shows(install, menu) + extra + cancel(0), env=prefix.env)
@@ -77,8 +76,7 @@ class Directories(kxwine.ScenarioTest):
         # No Programs folder: the Start-menu browser shows the whole namespace.
         prefix.reg_add(folders, "Programs", "C:\\nowhere")
         defaults(PROGRAM_FILES + SUFFIX, SUFFIX,
-                 browse(107, "browse %s\npress 1" % kxwine.winpath(elsewhere)) +
-                 shows(PROGRAM_FILES + SUFFIX, kxwine.winpath(elsewhere) + SUFFIX))
+                 browse(107, "browse %s\npress 1" % elsewhere) + shows(PROGRAM_FILES + SUFFIX, elsewhere + SUFFIX))
         # Neither folder: no drive to fall back on.
         prefix.reg_add(version, "ProgramFilesDir", "C:\\nowhere")
         defaults(SUFFIX, SUFFIX)
