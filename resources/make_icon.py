@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws the installer's icon: a kestrel's wing over a chip, in the product's blue and amber.
 
-Usage: make_icon.py OUT.ico   (writes 16x16 and 32x32 images, 32-bit with alpha)
+Usage: make_icon.py OUT.ico   (writes 16x16 and 32x32 images, 16 colours with a transparency mask)
+
+The picture has four colours and a clear background, so a 4-bit image with its AND mask holds it
+exactly, at a fifth of the size of a 32-bit one.
 """
 import math
 import struct
@@ -38,17 +41,26 @@ def pixel(x, y, n):
     return (DARK if edge else BLUE) + (255,)
 
 
+# The 16-colour palette: entry 0 is the background behind the mask, then the picture's colours.
+PALETTE = [(0, 0, 0), BLUE, DARK, AMBER, PIN] + [(0, 0, 0)] * 11
+
+
 def image(n):
-    rows = []
+    xor_rows, mask_rows = [], []
     for y in range(n - 1, -1, -1):  # bottom-up rows
+        indices, mask_bits = [], []
         for x in range(n):
             r, g, b, a = pixel(x, y, n)
-            rows.append(struct.pack("BBBB", b, g, r, a))
-    xor = b"".join(rows)
-    mask_row = ((n + 31) // 32) * 4
-    and_mask = bytes(mask_row * n)  # alpha decides; the mask stays clear
-    header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(xor) + len(and_mask), 0, 0, 0, 0)
-    return header + xor + and_mask
+            indices.append(PALETTE.index((r, g, b)) if a else 0)
+            mask_bits.append(0 if a else 1)
+        row = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, n, 2))
+        xor_rows.append(row + bytes(-len(row) % 4))
+        mask = bytes(sum(bit << (7 - j) for j, bit in enumerate(mask_bits[i:i + 8])) for i in range(0, n, 8))
+        mask_rows.append(mask + bytes(-len(mask) % 4))
+    xor, and_mask = b"".join(xor_rows), b"".join(mask_rows)
+    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 4, 0, len(xor) + len(and_mask), 0, 0, 16, 0)
+    return header + palette + xor + and_mask
 
 
 def main():
@@ -57,7 +69,7 @@ def main():
     out = struct.pack("<HHH", 0, 1, len(sizes))
     offset = 6 + 16 * len(sizes)
     for n, data in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(data), offset)
+        out += struct.pack("<BBBBHHII", n % 256, n % 256, 16, 0, 1, 4, len(data), offset)
         offset += len(data)
     with open(sys.argv[1], "wb") as f:
         f.write(out + b"".join(images))
