@@ -60,22 +60,23 @@ def association(extension, class_name, verbs, default_verb=None):
     return keys
 
 
-def local(drive_c, path):
-    """The Linux path of a C:\\ path of the prefix."""
-    assert path[:3].upper() == "C:\\", path
-    return os.path.join(drive_c, *path[3:].split("\\"))
-
-
-def make_tree(drive_c, files):
-    """files: {C:\\ path: bytes, or the Linux path of a file to copy}."""
+def write_files(root, files):
+    """files: {path below the Linux folder root, with backslashes: bytes, or the Linux path of a
+    file to copy}."""
     for path, content in files.items():
-        target = local(drive_c, path)
+        target = os.path.join(root, *path.split("\\"))
         os.makedirs(os.path.dirname(target), exist_ok=True)
         if isinstance(content, bytes):
             with open(target, "wb") as f:
                 f.write(content)
         else:
             shutil.copyfile(content, target)
+
+
+def make_tree(drive_c, files):
+    """files: {C:\\ path of the prefix: as for write_files}."""
+    assert all(path[:3].upper() == "C:\\" for path in files), files
+    write_files(drive_c, {path[3:]: content for path, content in files.items()})
 
 
 class ProbeTest(kxwine.ScenarioTest):
@@ -107,20 +108,16 @@ class SearchPath(ProbeTest):
     def test_tools_on_the_search_path(self):
         root = self.fresh_dir("tools")
         z = kxwine.winpath(root)
-        files = {
-            "VC98/Bin/VCVARS32.BAT": TEXT,
-            "BC5/BIN/bcc32.exe": TEXT,
-            "WATCOM/BINNT/wcl386.exe": TEXT,
+        write_files(root, {
+            "VC98\\Bin\\VCVARS32.BAT": TEXT,
+            "BC5\\BIN\\bcc32.exe": TEXT,
+            "WATCOM\\BINNT\\wcl386.exe": TEXT,
             # Beside a compiler found on the path, ENV.BAT is not sought.
-            "WATCOM/ENV.BAT": TEXT,
+            "WATCOM\\ENV.BAT": TEXT,
             # The IDE on the path, unregistered, above a Visual C++ whose VCVARS32.BAT is not.
-            "VS/Common/MSDev98/Bin/msdev.exe": TEXT,
-            "VS/VC98/Bin/VCVARS32.BAT": TEXT,
-        }
-        for path, content in files.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), "wb") as f:
-                f.write(content)
+            "VS\\Common\\MSDev98\\Bin\\msdev.exe": TEXT,
+            "VS\\VC98\\Bin\\VCVARS32.BAT": TEXT,
+        })
         vc, bc, wat = z + "\\VC98\\Bin", z + "\\BC5\\BIN", z + "\\WATCOM\\BINNT"
         ide = z + "\\VS\\Common\\MSDev98\\Bin"
         cases = [
@@ -139,8 +136,7 @@ class SearchPath(ProbeTest):
 
     def test_current_directory_is_searched(self):
         cwd = self.fresh_dir("cwd")
-        with open(os.path.join(cwd, "bcc32.exe"), "wb") as f:
-            f.write(TEXT)
+        write_files(cwd, {"bcc32.exe": TEXT})
         self.assertEqual(self.probe("probe", cwd=cwd), dict(
             NOTHING_FOUND, BorlandToolPath=kxwine.winpath(cwd) + "\\bcc32.exe",
             BorlandOffPath="0", SelectBorland="1"))
@@ -151,7 +147,7 @@ class SearchPath(ProbeTest):
         # A folder of 255 characters: its subdirectory "sub" just fits (259), but not the path
         # of a file in it, and "subdirectory" does not fit at all.
         deep = "T\\" + "D" * (255 - len(z) - 3)
-        files = {
+        write_files(root, {
             deep + "\\sub\\VCVARS32.BAT": TEXT,
             deep + "\\subdirectory\\VCVARS32.BAT": TEXT,
             "T\\zz\\VCVARS32.BAT": TEXT,
@@ -166,12 +162,7 @@ class SearchPath(ProbeTest):
             "V\\a\\VCVARS32.BAT": TEXT,
             # A file named like a skipped folder is no obstacle.
             "W\\Common": TEXT,
-        }
-        for path, content in files.items():
-            target = os.path.join(root, *path.split("\\"))
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(content)
+        })
         self.assertEqual(len(z + "\\" + deep), 255)
         cases = [
             ("T", dict(found="1", path="T\\zz\\VCVARS32.BAT", directory="T\\zz")),

@@ -34,39 +34,15 @@ int Number(const char* text) {
   return value;
 }
 
-// How many handles this process holds, from the system's handle table (GetProcessHandleCount
-// reports 0 under Wine). -1 when the table cannot be read.
+// How many handles this process holds: the valid values among the first 2048 handle values.
+// Handles are given out lowest free value first, and a few dozen are in use. (Under Wine
+// GetProcessHandleCount reports 0, and the system-wide handle list is no safe way either.)
 int HandleCount() {
-  typedef LONG(WINAPI * QueryFunction)(ULONG, void*, ULONG, ULONG*);
-  struct HandleEntry {
-    ULONG ProcessId;
-    BYTE ObjectType, Flags;
-    USHORT Handle;
-    void* Object;
-    ACCESS_MASK Access;
-  };
-  const ULONG SystemHandleInformation = 16;
-  const LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004);
-  QueryFunction query = reinterpret_cast<QueryFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  if (!query) return -1;
-  // The table covers every process of the wineserver: grow the buffer until it fits.
-  ULONG size = 1 << 16;
-  ULONG_PTR* table = nullptr;
-  for (;;) {
-    table = static_cast<ULONG_PTR*>(HeapAlloc(GetProcessHeap(), 0, size));
-    if (!table) return -1;
-    ULONG length = 0;
-    LONG status = query(SystemHandleInformation, table, size, &length);
-    if (status == 0) break;
-    HeapFree(GetProcessHeap(), 0, table);
-    if (status != InfoLengthMismatch || size >= (1u << 28)) return -1;
-    size *= 2;
-  }
-  const HandleEntry* entries = reinterpret_cast<const HandleEntry*>(table + 1);
   int count = 0;
-  for (ULONG i = 0; i < table[0]; i++) count += entries[i].ProcessId == GetCurrentProcessId();
-  HeapFree(GetProcessHeap(), 0, table);
+  for (ULONG_PTR value = 4; value < 4 * 2048; value += 4) {
+    DWORD flags;
+    count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+  }
   return count;
 }
 
@@ -141,9 +117,6 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; i++) Work(argc, argv);
   int after = HandleCount();
   Print = 1;
-  if (before < 0 || after < 0)
-    Line("handles=unknown");
-  else
-    Line("handles=%i", after - before);
+  Line("handles=%i", after - before);
   return 0;
 }
