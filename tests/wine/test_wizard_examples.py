@@ -69,6 +69,26 @@ class Warnings(kxwine.ScenarioTest):
         wz.run_in(self, runs)
 
 
+class FoundTools(kxwine.ScenarioTest):
+    def test_found_tools_are_chosen_and_not_warned_about(self):
+        # Visual C++ and Borland on this process's search path: detection chooses them, and
+        # leaving with them chosen warns about the IDE alone, with or without a batch file.
+        root = self.fresh_dir()
+        for folder, name in (("VC98/Bin", "VCVARS32.BAT"), ("BC5/BIN", "bcc32.exe")):
+            os.makedirs(os.path.join(root, folder))
+            with open(os.path.join(root, folder, name), "wb") as f:
+                f.write(b"@echo off\r\n")
+        # WINEPATH reaches the PATH of a process that Wine starts from Linux (the robot); the
+        # installer inherits that PATH. (Set by the robot's "env" step it would be a plain variable.)
+        winepath = "%s\\VC98\\Bin;%s\\BC5\\BIN" % (kxwine.winpath(root), kxwine.winpath(root))
+        runs = []
+        for files in ((), ("VarsVC.bat",)):
+            folder = self.fresh_dir()
+            runs.append((to_examples(kit_with(folder, files)) + expect_boxes(("vc", "borland")) +
+                         "check 105 on\nwizard next\n" + warnings("ide") + page("ready") + cancel(0), folder))
+        wz.run_in(self, runs, env=dict(os.environ, WINEPATH=winepath))
+
+
 class Preselection(kxwine.ScenarioTest):
     def test_first_visit_only(self):
         # Which sets detection chose: without batch files, the first visit shows just those.
