@@ -5,13 +5,14 @@
 #   make bench  print the benchmark figures
 #   make screenshots        PNGs of the installer's windows in build/screenshots/
 #   make screenshots-hidpi  ... and of the wizard pages at 120 dots per inch too
+#   make readme-listing     the README's listing of a finished installation, from the demo
 HOST  := build/host
 WIN32 := build/win32
 JOBS  ?= $(shell nproc)
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps host win32 test demo bench screenshots screenshots-hidpi clean
+.PHONY: all deps host win32 test demo bench screenshots screenshots-hidpi readme-listing clean
 
 all: win32
 
@@ -42,6 +43,9 @@ screenshots: win32
 
 screenshots-hidpi: win32
 	@KX_FORCE_XVFB=1 scripts/with-wine scripts/screenshots.sh 120
+
+readme-listing: win32
+	@scripts/with-wine scripts/readme-listing.sh
 
 clean:
 	rm -rf build

@@ -4,14 +4,16 @@
 # (build/demo/install and build/demo/Programs/Norvale Kestrix); then what it made: the installed
 # tree, the Start-menu folder with each shortcut's target, arguments and working directory (read
 # back through IShellLinkA), the Internet shortcut and the batch files. Run under
-# scripts/with-wine (make demo does).
+# scripts/with-wine (make demo does). KX_DEMO_DIR: another folder than build/demo.
+# The installed tree and the Start-menu folder are also saved, with the two folders written as
+# <install> and <menu>, in listing.txt of that folder: the README shows that listing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
 setup=$root/build/win32/setup.exe
 robot=$root/build/win32/tests/robot/robot.exe
 linktool=$root/build/win32/testbin/kx_linktool.exe
-demo=$root/build/demo
+demo=${KX_DEMO_DIR:-$root/build/demo}
 target=$demo/install
 menu="$demo/Programs/Norvale Kestrix"
 for f in "$setup" "$robot" "$linktool"; do
@@ -68,11 +70,12 @@ if [ $rc -ne 0 ]; then
 fi
 echo "$log" | grep -E '^  65535 ' | sed 's/^  65535 Static /  message: /' | cut -c1-110
 
-echo
-echo "== the installation directory: each folder with its files (and their bytes)"
+listing() {
+echo "== the installation directory: each folder with its files (and their bytes; the files at the"
+echo "   top are the installer's own, their sizes depend on the folders' paths)"
 (cd "$target" && find . -type f -printf '%h\t%f\t%s\n' | sort | awk -F '\t' '
   { dir = $1 == "." ? "(top)" : substr($1, 3) "/"; if (dir != last) { if (last != "") print line; line = sprintf("  %-18s", dir); last = dir }
-    line = line " " $2 " (" $3 ")" }
+    line = line " " $2 (dir == "(top)" ? "" : " (" $3 ")") }
   END { print line }' | fold -s -w 118 | sed 's/^\([^ ]\)/                     \1/')
 files=$(find "$target" -type f | wc -l)
 echo "  $files files; the archive's files byte for byte as content/:" \
@@ -97,6 +100,12 @@ done
 for f in "$menu"/*.url; do
   [ -f "$f" ] && { echo "  --- $(basename "$f")"; tr -d '\r' < "$f" | sed 's/^/      /'; }
 done
+}
+echo
+listing | tee "$demo/listing.raw"
+sed -e "s|$(winpath "$target" | sed 's/\\/\\\\/g')|<install>|g" \
+    -e "s|$(winpath "$menu" | sed 's/\\/\\\\/g')|<menu>|g" "$demo/listing.raw" > "$demo/listing.txt"
+rm -f "$demo/listing.raw"
 
 echo
 echo "== the batch files"
