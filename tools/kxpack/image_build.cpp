@@ -1,7 +1,10 @@
 #include "image_build.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "lh5_encode.h"
@@ -39,7 +42,9 @@ uint64_t DirectorySize(const std::vector<std::string>& archivePaths) {
   return size;
 }
 
-PackedImage BuildImage(const std::vector<PackFile>& files) {
+PackedImage BuildImage(const std::vector<PackFile>& files) { return BuildImage(files, {}); }
+
+PackedImage BuildImage(const std::vector<PackFile>& files, const std::vector<size_t>& blockOrder) {
   if (files.size() > kMaxEntries) throw std::length_error("too many entries for the image header");
 
   // Assign each file its block: the first file with a given content opens a new block.
@@ -62,11 +67,22 @@ PackedImage BuildImage(const std::vector<PackFile>& files) {
     blockOf[i] = block;
   }
 
+  std::vector<size_t> order = blockOrder;
+  if (order.empty()) {
+    for (size_t b = 0; b < blockFile.size(); ++b) order.push_back(b);
+  } else {
+    std::vector<size_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t b = 0; b < sorted.size(); ++b)
+      if (sorted[b] != b || sorted.size() != blockFile.size())
+        throw std::invalid_argument("the block order is not a permutation of the image's blocks");
+  }
+
   std::vector<std::string> paths;
   for (const PackFile& f : files) paths.push_back(f.archivePath);
   uint64_t offset = kImageHeaderSize + DirectorySize(paths);
   std::vector<uint32_t> blockOffset(blockFile.size());
-  for (size_t b = 0; b < blockFile.size(); ++b) {
+  for (size_t b : order) {
     blockOffset[b] = static_cast<uint32_t>(offset);
     offset += files[blockFile[b]].data.size();
     if (offset > kMaxImageSize) throw std::length_error("image too large");
@@ -75,6 +91,7 @@ PackedImage BuildImage(const std::vector<PackFile>& files) {
   PackedImage out;
   out.fileCount = static_cast<uint32_t>(files.size());
   out.blockCount = static_cast<uint32_t>(blockFile.size());
+  out.blockFile = blockFile;
   std::vector<uint8_t>& image = out.image;
   image.reserve(static_cast<size_t>(offset));
   image.resize(kImageHeaderSize, 0);
@@ -95,12 +112,113 @@ PackedImage BuildImage(const std::vector<PackFile>& files) {
   uint16_t directoryCrc = PayloadCrc16(image.data() + kImageHeaderSize, image.size() - kImageHeaderSize, 0);
   image[kDirectoryCrcAt] = static_cast<uint8_t>(directoryCrc);
   image[kDirectoryCrcAt + 1] = static_cast<uint8_t>(directoryCrc >> 8);
-  for (size_t fileIndex : blockFile) image.insert(image.end(), files[fileIndex].data.begin(), files[fileIndex].data.end());
+  for (size_t b : order) image.insert(image.end(), files[blockFile[b]].data.begin(), files[blockFile[b]].data.end());
   return out;
 }
 
-std::vector<uint8_t> MakeContainer(const std::vector<uint8_t>& image) {
-  std::vector<uint8_t> stream = EncodeLh5(image.data(), image.size());
+std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
+  constexpr size_t kReach = 8192;     // the -lh5- window
+  constexpr size_t kLookahead = 64;   // candidates: the next unplaced blocks in directory order
+  constexpr size_t kGram = 8;         // strings compared
+  constexpr size_t kStride = 4;       // candidate positions sampled
+  constexpr size_t kSlots = 1 << 15;  // hash set of the tail's strings, at most half full
+  const std::vector<size_t>& blockFile = directoryOrder.blockFile;
+  const size_t n = blockFile.size();
+  std::vector<size_t> order;
+  if (n == 0) return order;
+
+  std::vector<uint64_t> slotKey(kSlots);
+  std::vector<uint32_t> slotStamp(kSlots, 0);
+  uint32_t stamp = 0;
+  auto slotOf = [](uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 49); };
+  auto gramAt = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+
+  std::vector<size_t> unplaced;  // directory-order numbers, rising
+  for (size_t b = 0; b < n; ++b) unplaced.push_back(b);
+  std::vector<uint8_t> tail;  // the last kReach bytes placed
+  size_t next = 0;            // the block placed next: the first one to begin with
+  for (;;) {
+    order.push_back(unplaced[next]);
+    unplaced.erase(unplaced.begin() + long(next));
+    if (unplaced.empty()) break;
+    const std::vector<uint8_t>& placed = files[blockFile[order.back()]].data;
+    tail.insert(tail.end(), placed.end() - long(std::min(placed.size(), kReach)), placed.end());
+    if (tail.size() > kReach) tail.erase(tail.begin(), tail.end() - long(kReach));
+
+    ++stamp;
+    for (size_t i = 0; i + kGram <= tail.size(); ++i) {
+      const uint64_t key = gramAt(tail.data() + i);
+      size_t slot = slotOf(key);
+      while (slotStamp[slot] == stamp && slotKey[slot] != key) slot = (slot + 1) % kSlots;
+      slotKey[slot] = key;
+      slotStamp[slot] = stamp;
+    }
+    size_t bestScore = 0;
+    next = 0;
+    for (size_t c = 0; c < unplaced.size() && c < kLookahead; ++c) {
+      const std::vector<uint8_t>& data = files[blockFile[unplaced[c]]].data;
+      const size_t span = std::min(data.size(), kReach);
+      size_t score = 0;
+      for (size_t i = 0; i + kGram <= span; i += kStride) {
+        const uint64_t key = gramAt(data.data() + i);
+        size_t slot = slotOf(key);
+        while (slotStamp[slot] == stamp && slotKey[slot] != key) slot = (slot + 1) % kSlots;
+        score += slotStamp[slot] == stamp;
+      }
+      if (score > bestScore) bestScore = score, next = c;
+    }
+  }
+  return order;
+}
+
+PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options) {
+  PackedPayload out;
+  out.packed = BuildImage(files);
+  if (options.directoryOrder || out.packed.blockCount < 2) {
+    out.container = MakeContainer(out.packed.image, options.effort);
+    return out;
+  }
+  std::vector<size_t> order = SimilarityOrder(out.packed, files);
+  bool same = true;
+  for (size_t k = 0; k < order.size(); ++k) same = same && order[k] == k;
+  if (same) {
+    out.container = MakeContainer(out.packed.image, options.effort);
+    return out;
+  }
+  PackedImage reordered = BuildImage(files, order);
+  std::vector<uint8_t> reorderedContainer;
+  std::exception_ptr failure;
+  std::thread trial([&] {
+    try {
+      reorderedContainer = MakeContainer(reordered.image, options.effort);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    out.container = MakeContainer(out.packed.image, options.effort);
+  } catch (...) {
+    trial.join();
+    throw;
+  }
+  trial.join();
+  if (failure) std::rethrow_exception(failure);
+  if (reorderedContainer.size() < out.container.size()) {
+    out.packed = std::move(reordered);
+    out.container = std::move(reorderedContainer);
+    out.reordered = true;
+  }
+  return out;
+}
+
+std::vector<uint8_t> MakeContainer(const std::vector<uint8_t>& image, Lh5Effort effort) {
+  Lh5Options options;
+  options.effort = effort;
+  std::vector<uint8_t> stream = EncodeLh5(image.data(), image.size(), options);
   std::vector<uint8_t> container;
   container.reserve(ContainerHeaderSize + stream.size());
   container.push_back(MethodLzh);

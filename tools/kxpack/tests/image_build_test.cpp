@@ -106,6 +106,74 @@ TEST(MakeContainer, InstallerDecoderGivesTheImageBack) {
   EXPECT_TRUE(image == p.image);
 }
 
+std::string Noise(size_t n, uint32_t seed) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  return out;
+}
+
+// Each entry still names its own data wherever its block lies.
+void ExpectEntriesNameTheirData(const PackedImage& p, const std::vector<PackFile>& files) {
+  DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
+  EXPECT_TRUE(walk.problems.empty()) << walk.problems[0];
+  ASSERT_EQ(walk.entries.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ArchiveEntry& e = walk.entries[i].entry;
+    EXPECT_EQ(std::string(e.Path), files[i].archivePath);
+    EXPECT_EQ(std::vector<uint8_t>(e.Data, e.Data + e.DataSize), files[i].data) << e.Path;
+  }
+}
+
+TEST(BuildImage, PlacesTheBlocksInAGivenOrder) {
+  std::vector<PackFile> files = {File("a", "first"), File("b", "second"), File("c", "first"), File("d", "third")};
+  PackedImage p = BuildImage(files, {2, 0, 1});  // "third", "first", "second"
+  ASSERT_EQ(p.blockCount, 3u);
+  const size_t dataStart = p.image.size() - std::strlen("thirdfirstsecond");
+  EXPECT_EQ(std::string(p.image.begin() + long(dataStart), p.image.end()), "thirdfirstsecond");
+  ExpectEntriesNameTheirData(p, files);
+  for (const std::vector<size_t>& bad : std::vector<std::vector<size_t>>{{0, 1}, {0, 1, 1}, {0, 1, 3}, {0, 1, 2, 3}})
+    EXPECT_THROW(BuildImage(files, bad), std::invalid_argument);
+}
+
+// Two near-copies of a 6,000-byte block, 12,000 unrelated bytes apart in directory order: beyond
+// the window of each other until the order puts them side by side.
+TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
+  std::string shared = Noise(6000, 7), variant = shared;
+  variant[3000] ^= 0x55;
+  std::vector<PackFile> files = {File("a.bin", shared), File("b.bin", Noise(12000, 8)), File("c.bin", variant),
+                                 File("d.bin", Noise(500, 9))};
+  std::vector<size_t> order = SimilarityOrder(BuildImage(files), files);
+  EXPECT_EQ(order, (std::vector<size_t>{0, 2, 1, 3}));
+
+  for (Lh5Effort effort : {Lh5Effort::kFast, Lh5Effort::kSmallest}) {
+    PackOptions options;
+    options.effort = effort;
+    PackedPayload chosen = PackPayload(files, options);
+    options.directoryOrder = true;
+    PackedPayload kept = PackPayload(files, options);
+    EXPECT_TRUE(chosen.reordered);
+    EXPECT_FALSE(kept.reordered);
+    EXPECT_LT(chosen.container.size() + 4000, kept.container.size());
+    EXPECT_EQ(kept.packed.image, BuildImage(files).image);
+    for (const PackedPayload* p : {&chosen, &kept}) {
+      std::vector<uint8_t> image(p->packed.image.size());
+      ASSERT_EQ(UnpackPayload(p->container.data(), p->container.size(), image.data(), uint32_t(image.size())),
+                image.size());
+      EXPECT_TRUE(image == p->packed.image);
+      ExpectEntriesNameTheirData(p->packed, files);
+    }
+    options.directoryOrder = false;
+    EXPECT_EQ(PackPayload(files, options).container, chosen.container) << "the same input gives the same bytes";
+  }
+
+  // Nothing alike: the greedy choice keeps the directory order, and so does the payload.
+  std::vector<PackFile> unlike = {File("a", Noise(9000, 1)), File("b", Noise(9000, 2)), File("c", Noise(9000, 3))};
+  EXPECT_EQ(SimilarityOrder(BuildImage(unlike), unlike), (std::vector<size_t>{0, 1, 2}));
+  PackedPayload p = PackPayload(unlike, PackOptions());
+  EXPECT_FALSE(p.reordered);
+  EXPECT_EQ(p.packed.image, BuildImage(unlike).image);
+}
+
 TEST(PayloadInfoHeader, DefinesFileCountAndImageSize) {
   std::string h = PayloadInfoHeader(80, 226440);
   EXPECT_NE(h.find("enerated"), std::string::npos);
