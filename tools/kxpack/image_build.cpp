@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -175,6 +177,86 @@ std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std
   return order;
 }
 
+namespace {
+
+// Runs job(0) .. job(count - 1) on up to four threads; each job writes only its own results, so
+// the outcome does not depend on the threads. The first exception is passed on.
+void RunJobs(size_t count, const std::function<void(size_t)>& job) {
+  const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), count});
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      try {
+        for (size_t k = t; k < count; k += threads) job(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+size_t PackedBytes(const uint8_t* data, size_t size) {
+  return EncodeLh5(data, size, Lh5Options()).size();
+}
+
+}  // namespace
+
+std::vector<size_t> PairOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
+  constexpr size_t kReach = 8192;
+  const std::vector<size_t>& blockFile = directoryOrder.blockFile;
+  const size_t n = blockFile.size();
+  if (n < 2 || n > kPairOrderLimit) return {};
+  auto data = [&](size_t b) -> const std::vector<uint8_t>& { return files[blockFile[b]].data; };
+  auto head = [&](size_t b) { return std::min(data(b).size(), kReach); };
+
+  // saving[a * n + b]: the bytes that b's first 8,192 bytes pack smaller right behind a's last
+  // 8,192 than alone.
+  std::vector<long> headAlone(n), tailAlone(n), saving(n * n, 0);
+  RunJobs(n * n, [&](size_t k) {
+    const size_t a = k / n, b = k % n;
+    if (a == b) {
+      headAlone[a] = long(PackedBytes(data(a).data(), head(a)));
+      tailAlone[a] = long(PackedBytes(data(a).data() + data(a).size() - head(a), head(a)));
+      return;
+    }
+    std::vector<uint8_t> both(data(a).end() - long(head(a)), data(a).end());
+    both.insert(both.end(), data(b).begin(), data(b).begin() + long(head(b)));
+    saving[k] = -long(PackedBytes(both.data(), both.size()));
+  });
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b)
+      if (a != b) saving[a * n + b] += tailAlone[a] + headAlone[b];
+
+  // From the directory order, move single blocks to where the sum of the savings between
+  // neighbours grows, first found first, until no move helps.
+  std::vector<size_t> order(n);
+  for (size_t b = 0; b < n; ++b) order[b] = b;
+  auto total = [&](const std::vector<size_t>& o) {
+    long sum = 0;
+    for (size_t k = 1; k < o.size(); ++k) sum += saving[o[k - 1] * n + o[k]];
+    return sum;
+  };
+  long best = total(order);
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t from = 0; from < n; ++from)
+      for (size_t to = 0; to < n; ++to) {
+        if (from == to) continue;
+        std::vector<size_t> trial = order;
+        const size_t block = trial[from];
+        trial.erase(trial.begin() + long(from));
+        trial.insert(trial.begin() + long(to), block);
+        const long sum = total(trial);
+        if (sum > best) best = sum, order.swap(trial), moved = true;
+      }
+  }
+  return order;
+}
+
 PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options) {
   PackedPayload out;
   out.packed = BuildImage(files);
@@ -182,36 +264,35 @@ PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions&
     out.container = MakeContainer(out.packed.image, options.effort);
     return out;
   }
-  std::vector<size_t> order = SimilarityOrder(out.packed, files);
-  bool same = true;
-  for (size_t k = 0; k < order.size(); ++k) same = same && order[k] == k;
-  if (same) {
-    out.container = MakeContainer(out.packed.image, options.effort);
-    return out;
+  // The candidates, in the order in which a tie is settled.
+  struct Candidate {
+    const char* name;
+    std::vector<size_t> order;
+    PackedImage packed;
+    std::vector<uint8_t> container;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<size_t> identity(out.packed.blockCount);
+  for (size_t b = 0; b < identity.size(); ++b) identity[b] = b;
+  candidates.push_back({"in directory order", identity, std::move(out.packed), {}});
+  for (Candidate c : {Candidate{"placed by similarity", SimilarityOrder(candidates[0].packed, files), {}, {}},
+                      Candidate{"placed by pair trials", PairOrder(candidates[0].packed, files), {}, {}}}) {
+    bool known = c.order.empty();
+    for (const Candidate& k : candidates) known = known || k.order == c.order;
+    if (known) continue;
+    c.packed = BuildImage(files, c.order);
+    candidates.push_back(std::move(c));
   }
-  PackedImage reordered = BuildImage(files, order);
-  std::vector<uint8_t> reorderedContainer;
-  std::exception_ptr failure;
-  std::thread trial([&] {
-    try {
-      reorderedContainer = MakeContainer(reordered.image, options.effort);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+  RunJobs(candidates.size(), [&](size_t k) {
+    candidates[k].container = MakeContainer(candidates[k].packed.image, options.effort);
   });
-  try {
-    out.container = MakeContainer(out.packed.image, options.effort);
-  } catch (...) {
-    trial.join();
-    throw;
-  }
-  trial.join();
-  if (failure) std::rethrow_exception(failure);
-  if (reorderedContainer.size() < out.container.size()) {
-    out.packed = std::move(reordered);
-    out.container = std::move(reorderedContainer);
-    out.reordered = true;
-  }
+  size_t chosen = 0;
+  for (size_t k = 1; k < candidates.size(); ++k)
+    if (candidates[k].container.size() < candidates[chosen].container.size()) chosen = k;
+  out.packed = std::move(candidates[chosen].packed);
+  out.container = std::move(candidates[chosen].container);
+  out.reordered = chosen > 0;
+  out.order = candidates[chosen].name;
   return out;
 }
 

@@ -69,6 +69,15 @@ PackedImage BuildImage(const std::vector<PackFile>& files, const std::vector<siz
 // shares the most 8-byte strings with the last 8,192 bytes placed; ties go to the earlier one.
 std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files);
 
+// For images of at most kPairOrderLimit blocks (else empty): an order found by trial packing of
+// pairs. Each block's first 8,192 bytes are packed alone and right behind each other block's
+// last 8,192 bytes; what that saves is the pair's worth, and single blocks are moved, from the
+// directory order on, to wherever the sum of the worths of neighbours grows, until no move does
+// (between unrelated blocks the worths are a byte or two either way: the final trial packing
+// judges).
+constexpr size_t kPairOrderLimit = 64;
+std::vector<size_t> PairOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files);
+
 // Method 0, ImageSize, then EncodeLh5(image) at the given effort.
 std::vector<uint8_t> MakeContainer(const std::vector<uint8_t>& image, Lh5Effort effort = Lh5Effort::kFast);
 
@@ -80,13 +89,14 @@ struct PackOptions {
 struct PackedPayload {
   PackedImage packed;
   std::vector<uint8_t> container;
-  bool reordered = false;  // the blocks lie in SimilarityOrder
+  bool reordered = false;               // the blocks do not lie in directory order
+  const char* order = "in directory order";  // which order was kept
 };
 
 // Builds the image and its container. Unless told to keep the directory order, packs the image
-// both in directory order and in SimilarityOrder (at the same time, in two threads) and keeps
-// the smaller container; a tie keeps the directory order. The same files and options always
-// give the same bytes.
+// in directory order, in SimilarityOrder and in PairOrder (at the same time, in threads) and
+// keeps the smallest container; a tie goes to the order named first. The same files and
+// options always give the same bytes.
 PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options);
 
 // The C++ header that the installer build includes: FileCount and PayloadImageSize.

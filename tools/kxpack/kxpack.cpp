@@ -42,10 +42,11 @@ const char kHelp[] =
     "    Directory order: entries sorted by the byte values of their backslash paths relative\n"
     "    to DIR (ASCII order: \"A.txt\" < \"B\\x\" < \"a.txt\" < \"a\\x\"). Files with identical\n"
     "    content share one data block; blocks follow the directory back to back. Block order:\n"
-    "    the image is packed twice, at the same time, with the blocks in the order the directory\n"
-    "    first names them and with blocks that share long strings placed near each other (a\n"
-    "    greedy choice among the next 64), and the smaller container is kept (a tie keeps the\n"
-    "    directory order). Empty folders are not carried. The same input gives the same bytes.\n"
+    "    the image is packed, at the same time, with the blocks in the order the directory first\n"
+    "    names them, with blocks that share long strings placed near each other (a greedy choice\n"
+    "    among the next 64) and, for up to 64 blocks, in an order found by packing every pair of\n"
+    "    blocks; the smallest container is kept (a tie keeps the order named first). Empty\n"
+    "    folders are not carried. The same input gives the same bytes.\n"
     "    --smallest           the smallest stream the encoder finds: more parse passes, a second\n"
     "                         block split and more starting points; about 4 times slower. The\n"
     "                         default is within a few tenths of a percent of it.\n"
@@ -257,7 +258,7 @@ int Pack(int argc, char** argv) {
   outputs.Commit();
   std::printf("kxpack: %s: %u files, %u distinct blocks (%s), image %zu bytes, container %zu bytes\n",
               output.c_str(), packed.fileCount, packed.blockCount,
-              payload.reordered ? "placed by similarity" : "in directory order", packed.image.size(),
+              payload.order, packed.image.size(),
               container.size());
   return kExitOk;
 }

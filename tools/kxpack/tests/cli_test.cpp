@@ -128,7 +128,7 @@ TEST_F(CliTest, PackListUnpackReproducesTheTreeByteForByte) {
 
 // Every effort and block order gives a payload of the same files; the same run twice gives the
 // same bytes. The two near-copies lie 12,000 bytes apart in directory order, beyond the window:
-// the default order puts them side by side.
+// the chosen order puts them side by side.
 TEST_F(CliTest, PackEffortsAndBlockOrdersCarryTheSameFiles) {
   std::string shared, apart;
   uint32_t x = 99;
@@ -141,8 +141,8 @@ TEST_F(CliTest, PackEffortsAndBlockOrdersCarryTheSameFiles) {
   const struct {
     std::vector<std::string> options;
     const char* order;
-  } cases[] = {{{}, "placed by similarity"},
-               {{"--smallest"}, "placed by similarity"},
+  } cases[] = {{{}, "placed by"},
+               {{"--smallest"}, "placed by"},
                {{"--directory-order"}, "in directory order"},
                {{"--directory-order", "--smallest"}, "in directory order"}};
   for (const auto& c : cases) {
@@ -151,7 +151,7 @@ TEST_F(CliTest, PackEffortsAndBlockOrdersCarryTheSameFiles) {
     SCOPED_TRACE(args.size());
     Result first = Run(args);
     ASSERT_EQ(first.code, 0) << first.err;
-    EXPECT_NE(first.out.find(std::string("4 distinct blocks (") + c.order + ")"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(std::string("4 distinct blocks (") + c.order), std::string::npos) << first.out;
     const std::string bytes = ReadFile(tmp / "p.bin");
     ASSERT_EQ(Run(args).code, 0);
     EXPECT_EQ(ReadFile(tmp / "p.bin"), bytes);

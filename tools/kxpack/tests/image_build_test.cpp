@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "payload.h"
@@ -144,6 +145,12 @@ TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
                                  File("d.bin", Noise(500, 9))};
   std::vector<size_t> order = SimilarityOrder(BuildImage(files), files);
   EXPECT_EQ(order, (std::vector<size_t>{0, 2, 1, 3}));
+  // The pair trials find the near-copies worth most beside each other, in either order.
+  order = PairOrder(BuildImage(files), files);
+  ASSERT_EQ(order.size(), 4u);
+  const size_t a = size_t(std::find(order.begin(), order.end(), 0) - order.begin());
+  const size_t c = size_t(std::find(order.begin(), order.end(), 2) - order.begin());
+  EXPECT_EQ(a > c ? a - c : c - a, 1u) << "a.bin and c.bin apart";
 
   for (Lh5Effort effort : {Lh5Effort::kFast, Lh5Effort::kSmallest}) {
     PackOptions options;
@@ -166,12 +173,22 @@ TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
     EXPECT_EQ(PackPayload(files, options).container, chosen.container) << "the same input gives the same bytes";
   }
 
-  // Nothing alike: the greedy choice keeps the directory order, and so does the payload.
+  // Nothing alike: the greedy choice keeps the directory order; whatever the payload keeps is no
+  // larger than the directory order.
   std::vector<PackFile> unlike = {File("a", Noise(9000, 1)), File("b", Noise(9000, 2)), File("c", Noise(9000, 3))};
   EXPECT_EQ(SimilarityOrder(BuildImage(unlike), unlike), (std::vector<size_t>{0, 1, 2}));
   PackedPayload p = PackPayload(unlike, PackOptions());
-  EXPECT_FALSE(p.reordered);
-  EXPECT_EQ(p.packed.image, BuildImage(unlike).image);
+  EXPECT_LE(p.container.size(), MakeContainer(BuildImage(unlike).image).size());
+  ExpectEntriesNameTheirData(p.packed, unlike);
+}
+
+// Pair trials are packings of every ordered pair: beyond kPairOrderLimit blocks they are not made.
+TEST(PairOrder, OnlyForImagesOfAFewBlocks) {
+  std::vector<PackFile> files;
+  for (size_t i = 0; i <= kPairOrderLimit; ++i) files.push_back(File("f" + std::to_string(i), std::to_string(i)));
+  EXPECT_TRUE(PairOrder(BuildImage(files), files).empty());
+  files.pop_back();
+  EXPECT_EQ(PairOrder(BuildImage(files), files).size(), kPairOrderLimit);
 }
 
 TEST(PayloadInfoHeader, DefinesFileCountAndImageSize) {
