@@ -10,12 +10,12 @@
 #             named by their number and base name so that the directory keeps that order
 #   big       8,000,000 bytes the same way, from all of /usr/include and /usr/share/doc
 # Figures:
-#   size      stream bytes (container less its 5-byte header) and percent of the files' bytes:
+#   size      stream bytes (container less its 5-byte header) and percent of the image:
 #             kxpack pack by default and with --smallest (both choosing the block order), and
 #             --smallest with the blocks in directory order; jlha at -lh5- on the same image as
 #             ours (its member without the LHA header) and on the directory-order image; gzip -9
 #             on the same image as ours (the whole .gz file)
-#   encode    MB/s (10^6 bytes of files per second), best of $ENCODE_RUNS, whole processes:
+#   encode    MB/s (10^6 bytes of image per second), best of $ENCODE_RUNS, whole processes:
 #             kxpack pack (reading the files, the order trial, packing, the check decode) in
 #             both modes; jlha and gzip -9 on the image
 #   decode    MB/s of image, best of $RUNS, each a whole process: kxpack decode (the installer's
@@ -154,6 +154,7 @@ for set in "${sets[@]}"; do
   lhasa_dec=$(best_ns "$runs" lhasa tq "$out/image.lzh")
 
   echo "-- $set: $count files, $size bytes; image $image bytes"
+  size=$image  # the base of every figure below: the bytes every encoder and decoder sees
   printf '  %-40s %10s bytes  %6s %%\n' "size, kxpack pack --smallest" "$small" "$(percent "$small" "$size")"
   printf '  %-40s %10s bytes  %6s %%   %s %% over --smallest\n' "size, kxpack pack (default)" "$fast" \
     "$(percent "$fast" "$size")" "$(awk -v f="$fast" -v s="$small" 'BEGIN { printf "%+.2f", 100 * (f - s) / s }')"

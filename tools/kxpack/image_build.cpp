@@ -1,6 +1,7 @@
 #include "image_build.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -205,6 +206,46 @@ size_t PackedBytes(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+namespace {
+
+// From the directory order, moves single blocks (by at most reach places) to where the sum of the
+// worths of neighbours, worth(a, b) for b right behind a, grows; first found first, until no
+// move does. worth is 0 for blocks further apart in directory order than it was measured for.
+template <typename Worth>
+std::vector<size_t> ArrangeByWorth(size_t n, size_t reach, const Worth& worth) {
+  std::vector<size_t> order(n);
+  for (size_t b = 0; b < n; ++b) order[b] = b;
+  constexpr size_t kNone = SIZE_MAX;
+  auto w = [&](size_t a, size_t b) { return a == kNone || b == kNone ? 0L : worth(a, b); };
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t from = 0; from < n; ++from) {
+      const size_t x = order[from];
+      const size_t before = from > 0 ? order[from - 1] : kNone, after = from + 1 < n ? order[from + 1] : kNone;
+      const long removal = w(before, after) - w(before, x) - w(x, after);
+      // Without x the order is rest(0) .. rest(n - 2); x goes before rest(to).
+      auto rest = [&](size_t k) { return k == kNone || k >= n - 1 ? kNone : order[k < from ? k : k + 1]; };
+      const size_t lo = from > reach ? from - reach : 0, hi = std::min(n - 1, from + reach);
+      long bestGain = 0;
+      size_t bestTo = from;
+      for (size_t to = lo; to <= hi; ++to) {
+        if (to == from) continue;
+        const size_t left = to > 0 ? rest(to - 1) : kNone, right = rest(to);
+        const long gain = removal + w(left, x) + w(x, right) - w(left, right);
+        if (gain > bestGain) bestGain = gain, bestTo = to;
+      }
+      if (bestGain > 0) {
+        order.erase(order.begin() + long(from));
+        order.insert(order.begin() + long(bestTo), x);
+        moved = true;
+      }
+    }
+  }
+  return order;
+}
+
+}  // namespace
+
 std::vector<size_t> PairOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
   constexpr size_t kReach = 8192;
   const std::vector<size_t>& blockFile = directoryOrder.blockFile;
@@ -230,31 +271,55 @@ std::vector<size_t> PairOrder(const PackedImage& directoryOrder, const std::vect
   for (size_t a = 0; a < n; ++a)
     for (size_t b = 0; b < n; ++b)
       if (a != b) saving[a * n + b] += tailAlone[a] + headAlone[b];
+  return ArrangeByWorth(n, n, [&](size_t a, size_t b) { return saving[a * n + b]; });
+}
 
-  // From the directory order, move single blocks to where the sum of the savings between
-  // neighbours grows, first found first, until no move helps.
-  std::vector<size_t> order(n);
-  for (size_t b = 0; b < n; ++b) order[b] = b;
-  auto total = [&](const std::vector<size_t>& o) {
-    long sum = 0;
-    for (size_t k = 1; k < o.size(); ++k) sum += saving[o[k - 1] * n + o[k]];
-    return sum;
+std::vector<size_t> SharedStringOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
+  constexpr size_t kReach = 8192, kGram = 8, kStride = 4, kSlots = 1 << 15;
+  const std::vector<size_t>& blockFile = directoryOrder.blockFile;
+  const size_t n = blockFile.size();
+  if (n < 2) return {};
+  const size_t band = n <= kPairOrderLimit ? n : kSharedStringBand;  // pairs measured either way
+  const size_t width = 2 * band + 1;
+  auto data = [&](size_t b) -> const std::vector<uint8_t>& { return files[blockFile[b]].data; };
+  auto gramAt = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
   };
-  long best = total(order);
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (size_t from = 0; from < n; ++from)
-      for (size_t to = 0; to < n; ++to) {
-        if (from == to) continue;
-        std::vector<size_t> trial = order;
-        const size_t block = trial[from];
-        trial.erase(trial.begin() + long(from));
-        trial.insert(trial.begin() + long(to), block);
-        const long sum = total(trial);
-        if (sum > best) best = sum, order.swap(trial), moved = true;
+  auto slotOf = [](uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 49); };
+
+  // shared[a * width + band + b - a]: how many sampled 8-byte strings of b's first 8,192 bytes
+  // occur in a's last 8,192.
+  std::vector<long> shared(n * width, 0);
+  RunJobs(n, [&](size_t a) {
+    std::vector<uint64_t> key(kSlots);
+    std::vector<uint8_t> used(kSlots, 0);
+    const std::vector<uint8_t>& tail = data(a);
+    for (size_t i = tail.size() - std::min(tail.size(), kReach); i + kGram <= tail.size(); ++i) {
+      const uint64_t k = gramAt(tail.data() + i);
+      size_t slot = slotOf(k);
+      while (used[slot] && key[slot] != k) slot = (slot + 1) % kSlots;
+      key[slot] = k;
+      used[slot] = 1;
+    }
+    for (size_t b = a > band ? a - band : 0; b < n && b <= a + band; ++b) {
+      if (b == a) continue;
+      const std::vector<uint8_t>& head = data(b);
+      const size_t span = std::min(head.size(), kReach);
+      long count = 0;
+      for (size_t i = 0; i + kGram <= span; i += kStride) {
+        const uint64_t k = gramAt(head.data() + i);
+        size_t slot = slotOf(k);
+        while (used[slot] && key[slot] != k) slot = (slot + 1) % kSlots;
+        count += used[slot];
       }
-  }
-  return order;
+      shared[a * width + band + b - a] = count;
+    }
+  });
+  return ArrangeByWorth(n, n <= kPairOrderLimit ? n : 2 * band, [&](size_t a, size_t b) {
+    return (a > b ? a - b : b - a) > band ? 0L : shared[a * width + band + b - a];
+  });
 }
 
 PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options) {
@@ -276,7 +341,8 @@ PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions&
   for (size_t b = 0; b < identity.size(); ++b) identity[b] = b;
   candidates.push_back({"in directory order", identity, std::move(out.packed), {}});
   for (Candidate c : {Candidate{"placed by similarity", SimilarityOrder(candidates[0].packed, files), {}, {}},
-                      Candidate{"placed by pair trials", PairOrder(candidates[0].packed, files), {}, {}}}) {
+                      Candidate{"placed by pair trials", PairOrder(candidates[0].packed, files), {}, {}},
+                      Candidate{"placed by shared strings", SharedStringOrder(candidates[0].packed, files), {}, {}}}) {
     bool known = c.order.empty();
     for (const Candidate& k : candidates) known = known || k.order == c.order;
     if (known) continue;

@@ -78,6 +78,13 @@ std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std
 constexpr size_t kPairOrderLimit = 64;
 std::vector<size_t> PairOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files);
 
+// An order from the same moves as PairOrder, where a pair's worth is how many sampled 8-byte
+// strings of b's first 8,192 bytes occur in a's last 8,192. Up to kPairOrderLimit blocks every
+// pair is measured; beyond, only blocks at most kSharedStringBand apart in directory order, and
+// a block moves by at most twice that.
+constexpr size_t kSharedStringBand = 8;
+std::vector<size_t> SharedStringOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files);
+
 // Method 0, ImageSize, then EncodeLh5(image) at the given effort.
 std::vector<uint8_t> MakeContainer(const std::vector<uint8_t>& image, Lh5Effort effort = Lh5Effort::kFast);
 
@@ -94,8 +101,8 @@ struct PackedPayload {
 };
 
 // Builds the image and its container. Unless told to keep the directory order, packs the image
-// in directory order, in SimilarityOrder and in PairOrder (at the same time, in threads) and
-// keeps the smallest container; a tie goes to the order named first. The same files and
+// in directory order, in SimilarityOrder, PairOrder and SharedStringOrder (at the same time, in
+// threads) and keeps the smallest container; a tie goes to the order named first. The same files and
 // options always give the same bytes.
 PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options);
 

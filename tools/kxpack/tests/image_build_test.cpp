@@ -113,6 +113,13 @@ std::string Noise(size_t n, uint32_t seed) {
   return out;
 }
 
+// How many places apart blocks x and y lie in order.
+size_t Distance(const std::vector<size_t>& order, size_t x, size_t y) {
+  const size_t a = size_t(std::find(order.begin(), order.end(), x) - order.begin());
+  const size_t b = size_t(std::find(order.begin(), order.end(), y) - order.begin());
+  return a > b ? a - b : b - a;
+}
+
 // Each entry still names its own data wherever its block lies.
 void ExpectEntriesNameTheirData(const PackedImage& p, const std::vector<PackFile>& files) {
   DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
@@ -148,9 +155,8 @@ TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
   // The pair trials find the near-copies worth most beside each other, in either order.
   order = PairOrder(BuildImage(files), files);
   ASSERT_EQ(order.size(), 4u);
-  const size_t a = size_t(std::find(order.begin(), order.end(), 0) - order.begin());
-  const size_t c = size_t(std::find(order.begin(), order.end(), 2) - order.begin());
-  EXPECT_EQ(a > c ? a - c : c - a, 1u) << "a.bin and c.bin apart";
+  EXPECT_EQ(Distance(order, 0, 2), 1u) << "a.bin and c.bin apart";
+  EXPECT_EQ(Distance(SharedStringOrder(BuildImage(files), files), 0, 2), 1u) << "a.bin and c.bin apart";
 
   for (Lh5Effort effort : {Lh5Effort::kFast, Lh5Effort::kSmallest}) {
     PackOptions options;
@@ -180,6 +186,24 @@ TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
   PackedPayload p = PackPayload(unlike, PackOptions());
   EXPECT_LE(p.container.size(), MakeContainer(BuildImage(unlike).image).size());
   ExpectEntriesNameTheirData(p.packed, unlike);
+}
+
+// Beyond kPairOrderLimit blocks, shared strings are looked for only between blocks up to
+// kSharedStringBand apart in directory order: near-copies that close come together, and those
+// further apart stay where they are.
+TEST(SharedStringOrder, ManyBlocksMeetOnlyWithinTheBand) {
+  std::vector<PackFile> files;
+  for (size_t i = 0; i < kPairOrderLimit + 6; ++i)
+    files.push_back(File("f" + std::to_string(1000 + i), Noise(3000, uint32_t(i + 1))));
+  const size_t near = kSharedStringBand - 1, far = 3 * kSharedStringBand;
+  files[10 + near].data = files[10].data;
+  files[10 + near].data[0] ^= 1;
+  files[40 + far].data = files[40].data;
+  files[40 + far].data[0] ^= 1;
+  std::vector<size_t> order = SharedStringOrder(BuildImage(files), files);
+  ASSERT_EQ(order.size(), files.size());
+  EXPECT_EQ(Distance(order, 10, 10 + near), 1u);
+  EXPECT_GT(Distance(order, 40, 40 + far), 1u);
 }
 
 // Pair trials are packings of every ordered pair: beyond kPairOrderLimit blocks they are not made.
