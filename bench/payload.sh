@@ -158,8 +158,8 @@ for set in "${sets[@]}"; do
   printf '  %-40s %10s bytes  %6s %%\n' "size, kxpack pack --smallest" "$small" "$(percent "$small" "$size")"
   printf '  %-40s %10s bytes  %6s %%   %s %% over --smallest\n' "size, kxpack pack (default)" "$fast" \
     "$(percent "$fast" "$size")" "$(awk -v f="$fast" -v s="$small" 'BEGIN { printf "%+.2f", 100 * (f - s) / s }')"
-  printf '  %-40s %10s bytes  %6s %%   blocks %s\n' "size, --smallest --directory-order" "$dir" \
-    "$(percent "$dir" "$size")" "$order in --smallest"
+  printf '  %-40s %10s bytes  %6s %%   (--smallest kept the blocks %s)\n' "size, --smallest --directory-order" \
+    "$dir" "$(percent "$dir" "$size")" "$order"
   printf '  %-40s %10s bytes  %6s %%   ours/jlha %s: ours is %s\n' "size, jlha -lh5- (the same image)" \
     "$jlha_size" "$(percent "$jlha_size" "$size")" "$(ratio3 "$small" "$jlha_size")" "$(compare "$small" "$jlha_size")"
   printf '  %-40s %10s bytes  %6s %%   ours/jlha %s: ours is %s\n' "size, jlha -lh5- (directory order)" \
@@ -180,4 +180,5 @@ for set in "${sets[@]}"; do
   printf '  %-40s %10s MB/s  ratio %s\n' "decode, lhasa t" "$(mbps "$image" "$lhasa_dec")" "$(ratio "$lhasa_dec" "$kx_dec")"
 done
 echo "  (decode and encode times are whole processes; on the small sets start-up dominates; kxpack pack"
-echo "   packs the two block orders in two threads at once)"
+echo "   packs up to four block orders at once, on up to four threads, and on up to 64 blocks also"
+echo "   packs every pair of blocks)"

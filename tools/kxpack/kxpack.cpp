@@ -65,7 +65,7 @@ const char kHelp[] =
     "                         CRC check; may be given more than once.\n"
     "list FILE\n"
     "    FILE is a container or a PE file (setup.exe) that carries one; list, unpack and decode\n"
-    "    call any other file that. Prints each entry's size, CRC and path (\"= PATH\": shares\n"
+    "    refuse any other file as neither. Prints each entry's size, CRC and path (\"= PATH\": shares\n"
     "    the data block of that earlier entry) and a summary; checks every CRC and that every\n"
     "    entry lies inside the image.\n"
     "unpack FILE -C DIR\n"
