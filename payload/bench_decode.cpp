@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "lha_wrap.h"
 #include "payload.h"
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The method-0 input DecodeStream takes (u32 size, then the stream), from either file kind.
 bool DecoderInput(const std::vector<uint8_t>& file, std::vector<uint8_t>& input) {
@@ -25,34 +24,12 @@ bool DecoderInput(const std::vector<uint8_t>& file, std::vector<uint8_t>& input)
     input.assign(file.begin() + 1, file.end());
     return true;
   }
-  if (file.size() < 22 || std::memcmp(file.data() + 2, "-lh5-", 5) != 0) return false;
-  const uint8_t* h = file.data();
-  uint32_t packed = ReadLe32(h + 7), original = ReadLe32(h + 11);
-  size_t dataStart;
-  switch (h[20]) {
-    case 0:
-      dataStart = size_t(h[0]) + 2;
-      break;
-    case 1: {  // extended headers follow the base header and count in the packed size
-      dataStart = size_t(h[0]) + 2;
-      uint16_t next = Le16(h + dataStart - 2);
-      while (next != 0 && dataStart + next <= file.size()) {
-        dataStart += next;
-        packed -= next;
-        next = Le16(h + dataStart - 2);
-      }
-      break;
-    }
-    case 2:
-      dataStart = Le16(h);
-      break;
-    default:
-      return false;
-  }
-  if (dataStart > file.size() || packed > file.size() - dataStart) return false;
+  kxpack::LhaMember member;
+  std::string error;
+  if (!kxpack::ReadFirstLhaMember(file.data(), file.size(), member, error) || member.method != "-lh5-") return false;
   input.resize(4);
-  for (int i = 0; i < 4; i++) input[i] = uint8_t(original >> (8 * i));
-  input.insert(input.end(), file.begin() + dataStart, file.begin() + dataStart + packed);
+  for (int i = 0; i < 4; i++) input[i] = uint8_t(member.originalSize >> (8 * i));
+  input.insert(input.end(), member.packed.begin(), member.packed.end());
   return true;
 }
 

@@ -5,11 +5,15 @@
 // the input or the decoder's tables stops the run.
 //
 // The short run is the ctest test payload_fuzz. A long run, from the top of the tree after
-// `make host` and `ctest --test-dir build/host -R payload_fuzz` (which writes the seeds):
+// `make host` and `ctest --test-dir build/host -R payload_fuzz` (which writes the seeds): four
+// jobs on four workers, each 2,600,000 executions (about 800 a second each, so an hour for over
+// ten million in all), at low priority; each job logs to fuzz-N.log in the current folder and
+// ends with "Done N runs".
 //
 //   mkdir -p build/host/payload/tests/fuzz_long
-//   build/host/payload/tests/payload_fuzz -max_total_time=3600 -timeout=10 -rss_limit_mb=1024 \
-//       build/host/payload/tests/fuzz_long build/host/payload/tests/fuzz_seeds
+//   nice -n 10 build/host/payload/tests/payload_fuzz -jobs=4 -workers=4 -runs=2600000 \
+//       -timeout=10 -rss_limit_mb=1024 build/host/payload/tests/fuzz_long \
+//       build/host/payload/tests/fuzz_seeds
 //
 // The input is the container itself. The image area is as large as the container's ImageSize
 // field (bytes 1 to 4) asks for, up to MaxCapacity, and a second unpacking uses an area cut

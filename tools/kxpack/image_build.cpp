@@ -1,7 +1,13 @@
 #include "image_build.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "lh5_encode.h"
@@ -39,7 +45,9 @@ uint64_t DirectorySize(const std::vector<std::string>& archivePaths) {
   return size;
 }
 
-PackedImage BuildImage(const std::vector<PackFile>& files) {
+PackedImage BuildImage(const std::vector<PackFile>& files) { return BuildImage(files, {}); }
+
+PackedImage BuildImage(const std::vector<PackFile>& files, const std::vector<size_t>& blockOrder) {
   if (files.size() > kMaxEntries) throw std::length_error("too many entries for the image header");
 
   // Assign each file its block: the first file with a given content opens a new block.
@@ -62,11 +70,22 @@ PackedImage BuildImage(const std::vector<PackFile>& files) {
     blockOf[i] = block;
   }
 
+  std::vector<size_t> order = blockOrder;
+  if (order.empty()) {
+    for (size_t b = 0; b < blockFile.size(); ++b) order.push_back(b);
+  } else {
+    std::vector<size_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t b = 0; b < sorted.size(); ++b)
+      if (sorted[b] != b || sorted.size() != blockFile.size())
+        throw std::invalid_argument("the block order is not a permutation of the image's blocks");
+  }
+
   std::vector<std::string> paths;
   for (const PackFile& f : files) paths.push_back(f.archivePath);
   uint64_t offset = kImageHeaderSize + DirectorySize(paths);
   std::vector<uint32_t> blockOffset(blockFile.size());
-  for (size_t b = 0; b < blockFile.size(); ++b) {
+  for (size_t b : order) {
     blockOffset[b] = static_cast<uint32_t>(offset);
     offset += files[blockFile[b]].data.size();
     if (offset > kMaxImageSize) throw std::length_error("image too large");
@@ -75,6 +94,7 @@ PackedImage BuildImage(const std::vector<PackFile>& files) {
   PackedImage out;
   out.fileCount = static_cast<uint32_t>(files.size());
   out.blockCount = static_cast<uint32_t>(blockFile.size());
+  out.blockFile = blockFile;
   std::vector<uint8_t>& image = out.image;
   image.reserve(static_cast<size_t>(offset));
   image.resize(kImageHeaderSize, 0);
@@ -95,12 +115,257 @@ PackedImage BuildImage(const std::vector<PackFile>& files) {
   uint16_t directoryCrc = PayloadCrc16(image.data() + kImageHeaderSize, image.size() - kImageHeaderSize, 0);
   image[kDirectoryCrcAt] = static_cast<uint8_t>(directoryCrc);
   image[kDirectoryCrcAt + 1] = static_cast<uint8_t>(directoryCrc >> 8);
-  for (size_t fileIndex : blockFile) image.insert(image.end(), files[fileIndex].data.begin(), files[fileIndex].data.end());
+  for (size_t b : order) image.insert(image.end(), files[blockFile[b]].data.begin(), files[blockFile[b]].data.end());
   return out;
 }
 
-std::vector<uint8_t> MakeContainer(const std::vector<uint8_t>& image) {
-  std::vector<uint8_t> stream = EncodeLh5(image.data(), image.size());
+std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
+  constexpr size_t kReach = 8192;     // the -lh5- window
+  constexpr size_t kLookahead = 64;   // candidates: the next unplaced blocks in directory order
+  constexpr size_t kGram = 8;         // strings compared
+  constexpr size_t kStride = 4;       // candidate positions sampled
+  constexpr size_t kSlots = 1 << 15;  // hash set of the tail's strings, at most half full
+  const std::vector<size_t>& blockFile = directoryOrder.blockFile;
+  const size_t n = blockFile.size();
+  std::vector<size_t> order;
+  if (n == 0) return order;
+
+  std::vector<uint64_t> slotKey(kSlots);
+  std::vector<uint32_t> slotStamp(kSlots, 0);
+  uint32_t stamp = 0;
+  auto slotOf = [](uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 49); };
+  auto gramAt = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+
+  std::vector<size_t> unplaced;  // directory-order numbers, rising
+  for (size_t b = 0; b < n; ++b) unplaced.push_back(b);
+  std::vector<uint8_t> tail;  // the last kReach bytes placed
+  size_t next = 0;            // the block placed next: the first one to begin with
+  for (;;) {
+    order.push_back(unplaced[next]);
+    unplaced.erase(unplaced.begin() + long(next));
+    if (unplaced.empty()) break;
+    const std::vector<uint8_t>& placed = files[blockFile[order.back()]].data;
+    tail.insert(tail.end(), placed.end() - long(std::min(placed.size(), kReach)), placed.end());
+    if (tail.size() > kReach) tail.erase(tail.begin(), tail.end() - long(kReach));
+
+    ++stamp;
+    for (size_t i = 0; i + kGram <= tail.size(); ++i) {
+      const uint64_t key = gramAt(tail.data() + i);
+      size_t slot = slotOf(key);
+      while (slotStamp[slot] == stamp && slotKey[slot] != key) slot = (slot + 1) % kSlots;
+      slotKey[slot] = key;
+      slotStamp[slot] = stamp;
+    }
+    size_t bestScore = 0;
+    next = 0;
+    for (size_t c = 0; c < unplaced.size() && c < kLookahead; ++c) {
+      const std::vector<uint8_t>& data = files[blockFile[unplaced[c]]].data;
+      const size_t span = std::min(data.size(), kReach);
+      size_t score = 0;
+      for (size_t i = 0; i + kGram <= span; i += kStride) {
+        const uint64_t key = gramAt(data.data() + i);
+        size_t slot = slotOf(key);
+        while (slotStamp[slot] == stamp && slotKey[slot] != key) slot = (slot + 1) % kSlots;
+        score += slotStamp[slot] == stamp;
+      }
+      if (score > bestScore) bestScore = score, next = c;
+    }
+  }
+  return order;
+}
+
+namespace {
+
+// Runs job(0) .. job(count - 1) on up to four threads; each job writes only its own results, so
+// the outcome does not depend on the threads. The first exception is passed on.
+void RunJobs(size_t count, const std::function<void(size_t)>& job) {
+  const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), count});
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      try {
+        for (size_t k = t; k < count; k += threads) job(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+size_t PackedBytes(const uint8_t* data, size_t size) {
+  return EncodeLh5(data, size, Lh5Options()).size();
+}
+
+}  // namespace
+
+namespace {
+
+// From the directory order, moves single blocks (by at most reach places) to where the sum of the
+// worths of neighbours, worth(a, b) for b right behind a, grows; first found first, until no
+// move does. worth is 0 for blocks further apart in directory order than it was measured for.
+template <typename Worth>
+std::vector<size_t> ArrangeByWorth(size_t n, size_t reach, const Worth& worth) {
+  std::vector<size_t> order(n);
+  for (size_t b = 0; b < n; ++b) order[b] = b;
+  constexpr size_t kNone = SIZE_MAX;
+  auto w = [&](size_t a, size_t b) { return a == kNone || b == kNone ? 0L : worth(a, b); };
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t from = 0; from < n; ++from) {
+      const size_t x = order[from];
+      const size_t before = from > 0 ? order[from - 1] : kNone, after = from + 1 < n ? order[from + 1] : kNone;
+      const long removal = w(before, after) - w(before, x) - w(x, after);
+      // Without x the order is rest(0) .. rest(n - 2); x goes before rest(to).
+      auto rest = [&](size_t k) { return k == kNone || k >= n - 1 ? kNone : order[k < from ? k : k + 1]; };
+      const size_t lo = from > reach ? from - reach : 0, hi = std::min(n - 1, from + reach);
+      long bestGain = 0;
+      size_t bestTo = from;
+      for (size_t to = lo; to <= hi; ++to) {
+        if (to == from) continue;
+        const size_t left = to > 0 ? rest(to - 1) : kNone, right = rest(to);
+        const long gain = removal + w(left, x) + w(x, right) - w(left, right);
+        if (gain > bestGain) bestGain = gain, bestTo = to;
+      }
+      if (bestGain > 0) {
+        order.erase(order.begin() + long(from));
+        order.insert(order.begin() + long(bestTo), x);
+        moved = true;
+      }
+    }
+  }
+  return order;
+}
+
+}  // namespace
+
+std::vector<size_t> PairOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
+  constexpr size_t kReach = 8192;
+  const std::vector<size_t>& blockFile = directoryOrder.blockFile;
+  const size_t n = blockFile.size();
+  if (n < 2 || n > kPairOrderLimit) return {};
+  auto data = [&](size_t b) -> const std::vector<uint8_t>& { return files[blockFile[b]].data; };
+  auto head = [&](size_t b) { return std::min(data(b).size(), kReach); };
+
+  // saving[a * n + b]: the bytes that b's first 8,192 bytes pack smaller right behind a's last
+  // 8,192 than alone.
+  std::vector<long> headAlone(n), tailAlone(n), saving(n * n, 0);
+  RunJobs(n * n, [&](size_t k) {
+    const size_t a = k / n, b = k % n;
+    if (a == b) {
+      headAlone[a] = long(PackedBytes(data(a).data(), head(a)));
+      tailAlone[a] = long(PackedBytes(data(a).data() + data(a).size() - head(a), head(a)));
+      return;
+    }
+    std::vector<uint8_t> both(data(a).end() - long(head(a)), data(a).end());
+    both.insert(both.end(), data(b).begin(), data(b).begin() + long(head(b)));
+    saving[k] = -long(PackedBytes(both.data(), both.size()));
+  });
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b)
+      if (a != b) saving[a * n + b] += tailAlone[a] + headAlone[b];
+  return ArrangeByWorth(n, n, [&](size_t a, size_t b) { return saving[a * n + b]; });
+}
+
+std::vector<size_t> SharedStringOrder(const PackedImage& directoryOrder, const std::vector<PackFile>& files) {
+  constexpr size_t kReach = 8192, kGram = 8, kStride = 4, kSlots = 1 << 15;
+  const std::vector<size_t>& blockFile = directoryOrder.blockFile;
+  const size_t n = blockFile.size();
+  if (n < 2) return {};
+  const size_t band = n <= kPairOrderLimit ? n : kSharedStringBand;  // pairs measured either way
+  const size_t width = 2 * band + 1;
+  auto data = [&](size_t b) -> const std::vector<uint8_t>& { return files[blockFile[b]].data; };
+  auto gramAt = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  auto slotOf = [](uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 49); };
+
+  // shared[a * width + band + b - a]: how many sampled 8-byte strings of b's first 8,192 bytes
+  // occur in a's last 8,192.
+  std::vector<long> shared(n * width, 0);
+  RunJobs(n, [&](size_t a) {
+    std::vector<uint64_t> key(kSlots);
+    std::vector<uint8_t> used(kSlots, 0);
+    const std::vector<uint8_t>& tail = data(a);
+    for (size_t i = tail.size() - std::min(tail.size(), kReach); i + kGram <= tail.size(); ++i) {
+      const uint64_t k = gramAt(tail.data() + i);
+      size_t slot = slotOf(k);
+      while (used[slot] && key[slot] != k) slot = (slot + 1) % kSlots;
+      key[slot] = k;
+      used[slot] = 1;
+    }
+    for (size_t b = a > band ? a - band : 0; b < n && b <= a + band; ++b) {
+      if (b == a) continue;
+      const std::vector<uint8_t>& head = data(b);
+      const size_t span = std::min(head.size(), kReach);
+      long count = 0;
+      for (size_t i = 0; i + kGram <= span; i += kStride) {
+        const uint64_t k = gramAt(head.data() + i);
+        size_t slot = slotOf(k);
+        while (used[slot] && key[slot] != k) slot = (slot + 1) % kSlots;
+        count += used[slot];
+      }
+      shared[a * width + band + b - a] = count;
+    }
+  });
+  return ArrangeByWorth(n, n <= kPairOrderLimit ? n : 2 * band, [&](size_t a, size_t b) {
+    return (a > b ? a - b : b - a) > band ? 0L : shared[a * width + band + b - a];
+  });
+}
+
+PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options) {
+  PackedPayload out;
+  out.packed = BuildImage(files);
+  if (options.directoryOrder || out.packed.blockCount < 2) {
+    out.container = MakeContainer(out.packed.image, options.effort);
+    return out;
+  }
+  // The candidates, in the order in which a tie is settled.
+  struct Candidate {
+    const char* name;
+    std::vector<size_t> order;
+    PackedImage packed;
+    std::vector<uint8_t> container;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<size_t> identity(out.packed.blockCount);
+  for (size_t b = 0; b < identity.size(); ++b) identity[b] = b;
+  candidates.push_back({"in directory order", identity, std::move(out.packed), {}});
+  for (Candidate c : {Candidate{"placed by similarity", SimilarityOrder(candidates[0].packed, files), {}, {}},
+                      Candidate{"placed by pair trials", PairOrder(candidates[0].packed, files), {}, {}},
+                      Candidate{"placed by shared strings", SharedStringOrder(candidates[0].packed, files), {}, {}}}) {
+    bool known = c.order.empty();
+    for (const Candidate& k : candidates) known = known || k.order == c.order;
+    if (known) continue;
+    c.packed = BuildImage(files, c.order);
+    candidates.push_back(std::move(c));
+  }
+  RunJobs(candidates.size(), [&](size_t k) {
+    candidates[k].container = MakeContainer(candidates[k].packed.image, options.effort);
+  });
+  size_t chosen = 0;
+  for (size_t k = 1; k < candidates.size(); ++k)
+    if (candidates[k].container.size() < candidates[chosen].container.size()) chosen = k;
+  out.packed = std::move(candidates[chosen].packed);
+  out.container = std::move(candidates[chosen].container);
+  out.reordered = chosen > 0;
+  out.order = candidates[chosen].name;
+  return out;
+}
+
+std::vector<uint8_t> MakeContainer(const std::vector<uint8_t>& image, Lh5Effort effort) {
+  Lh5Options options;
+  options.effort = effort;
+  std::vector<uint8_t> stream = EncodeLh5(image.data(), image.size(), options);
   std::vector<uint8_t> container;
   container.reserve(ContainerHeaderSize + stream.size());
   container.push_back(MethodLzh);

@@ -25,7 +25,8 @@ namespace {
 constexpr int kExitOk = 0, kExitBad = 1, kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: kxpack pack DIR -o FILE [--header H] [--corrupt-crc PATH]...\n"
+    "usage: kxpack pack DIR -o FILE [--header H] [--smallest] [--directory-order]\n"
+    "                   [--corrupt-crc PATH]...\n"
     "       kxpack list FILE\n"
     "       kxpack unpack FILE -C DIR\n"
     "       kxpack decode FILE -o IMAGE\n"
@@ -35,13 +36,24 @@ const char kHelp[] =
     "\n"
     "Builds the setup program's payload (resource type 1000, name 1) and reads it back.\n"
     "\n"
-    "pack DIR -o FILE [--header H]\n"
+    "pack DIR -o FILE [--header H] [--smallest] [--directory-order]\n"
     "    Packs every file below DIR into the container FILE. With --header, also writes the C++\n"
     "    header H that the installer build includes: FileCount and PayloadImageSize.\n"
     "    Directory order: entries sorted by the byte values of their backslash paths relative\n"
     "    to DIR (ASCII order: \"A.txt\" < \"B\\x\" < \"a.txt\" < \"a\\x\"). Files with identical\n"
-    "    content share one data block; blocks follow the directory back to back, in the order\n"
-    "    the directory first names them. Empty folders are not carried.\n"
+    "    content share one data block; blocks follow the directory back to back. Block order:\n"
+    "    the image is packed, at the same time, with the blocks in the order the directory first\n"
+    "    names them and in orders that put blocks sharing long strings near each other: a greedy\n"
+    "    choice among the next 64 blocks, single moves by the strings each block's start shares\n"
+    "    with another block's end (between blocks up to 8 apart when there are over 64), and,\n"
+    "    for up to 64 blocks, single moves by trial packings of every pair of blocks. The\n"
+    "    smallest container is kept (a tie keeps the order named first). Empty folders are not\n"
+    "    carried. The same input gives the same bytes.\n"
+    "    --smallest           the smallest stream the encoder finds: more parse passes, a second\n"
+    "                         block split and more starting points; about 4 times slower. The\n"
+    "                         default is within a few tenths of a percent of it.\n"
+    "    --directory-order    keep the blocks in the order the directory first names them\n"
+    "                         (one packing, no trial of another order).\n"
     "    Refused (nothing is written): symbolic links and other non-regular files, names that\n"
     "    Windows cannot hold (<>:\"|?* or a backslash, control characters, non-ASCII, a trailing\n"
     "    dot or blank, CON PRN AUX NUL COM1-9 LPT1-9 with any extension), two names that\n"
@@ -52,15 +64,17 @@ const char kHelp[] =
     "                         its data unchanged, giving a payload that fails the installer's\n"
     "                         CRC check; may be given more than once.\n"
     "list FILE\n"
-    "    FILE is a container or a PE file (setup.exe) that carries one. Prints each entry's\n"
-    "    size, CRC and path (\"= PATH\": shares the data block of that earlier entry) and a\n"
-    "    summary; checks every CRC and that every entry lies inside the image.\n"
+    "    FILE is a container or a PE file (setup.exe) that carries one; list, unpack and decode\n"
+    "    refuse any other file as neither. Prints each entry's size, CRC and path (\"= PATH\": shares\n"
+    "    the data block of that earlier entry) and a summary; checks every CRC and that every\n"
+    "    entry lies inside the image.\n"
     "unpack FILE -C DIR\n"
     "    Writes every entry under DIR (created if missing; '\\' becomes '/'), refusing paths that\n"
     "    would leave DIR: absolute, with a drive letter, \"..\", or through a symbolic link.\n"
     "    Entries that fail the CRC check are written and reported.\n"
     "decode FILE -o IMAGE\n"
-    "    Writes the unpacked archive image.\n"
+    "    Writes the unpacked archive image, then checks it as list does (every entry's CRC, the\n"
+    "    directory) and reports what fails; the image is written either way.\n"
     "\n"
     "Image layout: 13-byte header (\"KXPACK\", u8 format version 1, u16 entry count, u16 CRC of\n"
     "the directory, u16 0), then the directory (u32 DataOffset, u32 DataSize, u16 DataCrc, path,\n"
@@ -149,7 +163,24 @@ void CheckOutsideTree(const std::string& root, const std::string& output) {
 }
 
 int Pack(int argc, char** argv) {
-  Args args = ParseArgs(argc, argv, 2, {"-o", "--header", "--corrupt-crc"}, {"--corrupt-crc"});
+  // The two switches take no value: they are picked out before the options with a value.
+  PackOptions packOptions;
+  bool smallest = false;
+  std::vector<char*> rest(argv, argv + argc);
+  for (auto it = rest.begin() + 2; it != rest.end();) {
+    const std::string arg = *it;
+    if (arg != "--smallest" && arg != "--directory-order") {
+      ++it;
+      continue;
+    }
+    bool& seen = arg == "--smallest" ? smallest : packOptions.directoryOrder;
+    if (seen) UsageError("option " + arg + " given twice");
+    seen = true;
+    it = rest.erase(it);
+  }
+  if (smallest) packOptions.effort = Lh5Effort::kSmallest;
+  Args args = ParseArgs(static_cast<int>(rest.size()), rest.data(), 2, {"-o", "--header", "--corrupt-crc"},
+                        {"--corrupt-crc"});
   ExpectPositional(args, 1, "one folder to pack");
   const std::string& root = args.positional[0];
   const std::string& output = Required(args, "-o");
@@ -206,13 +237,14 @@ int Pack(int argc, char** argv) {
   }
   if (!corrupt.empty()) throw Failure(*corrupt.begin(), "--corrupt-crc names no entry of the payload", kExitUsage);
 
-  PackedImage packed;
+  PackedPayload payload;
   try {
-    packed = BuildImage(files);
+    payload = PackPayload(files, packOptions);
   } catch (const std::length_error&) {
     throw Failure(root, "the image would be more than " + std::to_string(kMaxImageSize) + " bytes; nothing written");
   }
-  std::vector<uint8_t> container = MakeContainer(packed.image);
+  const PackedImage& packed = payload.packed;
+  const std::vector<uint8_t>& container = payload.container;
 
   // What the installer will see: decode the container with its decoder before shipping it.
   UnpackedImage check = UnpackContainer(container.data(), container.size(), output);
@@ -226,8 +258,10 @@ int Pack(int argc, char** argv) {
     outputs.Stage(*header, text.data(), text.size());
   }
   outputs.Commit();
-  std::printf("kxpack: %s: %u files, %u distinct blocks, image %zu bytes, container %zu bytes\n", output.c_str(),
-              packed.fileCount, packed.blockCount, packed.image.size(), container.size());
+  std::printf("kxpack: %s: %u files, %u distinct blocks (%s), image %zu bytes, container %zu bytes\n",
+              output.c_str(), packed.fileCount, packed.blockCount,
+              payload.order, packed.image.size(),
+              container.size());
   return kExitOk;
 }
 
@@ -375,7 +409,8 @@ int Decode(int argc, char** argv) {
     if (::stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(output.c_str());  // never a device
     throw Failure(output, "cannot write the image");
   }
-  return kExitOk;
+  // The checks the installer makes on every entry, and those of list.
+  return ReportProblems(file, WalkDirectory(image.bytes.get(), image.size), 0);
 }
 
 int Main(int argc, char** argv) {
@@ -421,6 +456,9 @@ int main(int argc, char** argv) {
     return f.exitCode;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "kxpack: out of memory\n");
+    return kxpack::kExitBad;
+  } catch (const std::exception& e) {  // a fault of kxpack itself, such as the encoder's self-check
+    std::fprintf(stderr, "kxpack: internal error: %s\n", e.what());
     return kxpack::kExitBad;
   }
 }

@@ -2,11 +2,12 @@
 // canonical Huffman codes per block, written as a bare stream (no LHA header, no end marker).
 // Any -lh5- decoder turns the stream back into the input.
 //
-// The encoder aims at the smallest stream: it finds every useful match (lengths 3 to 256,
-// distances 1 to 8,192), parses each block by cost with the block's own code lengths (several
-// passes: parse, build the codes, parse again), chooses block boundaries by total size including
-// the block headers, limits code lengths to 16 bits by package-merge and writes each header in
-// its shortest form.
+// The encoder finds every useful match (lengths 3 to 256, distances 1 to 8,192), parses each
+// block by cost with the block's own code lengths (several passes: parse, build the codes, parse
+// again), chooses block boundaries by total size including the block headers, limits code
+// lengths to 16 bits by package-merge and writes each header in its shortest form. How many
+// passes it makes is the effort: kFast stays within a few tenths of a percent of kSmallest at
+// several times its speed.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,17 @@ struct Lh5Stats {
   size_t largestBlock = 0;    // most symbols in one block
 };
 
+enum class Lh5Effort {
+  kFast,      // two whole-segment parses, one split, three refining passes per block
+  kSmallest,  // four whole-segment parses, a second split of the refined parse, six refining
+              // passes per block and two more series from other starting costs
+};
+
 struct Lh5Options {
-  // Parse passes per block after the block boundaries are chosen (at least 1). More passes give
-  // slightly smaller output and take proportionally longer.
-  int passes = 6;
+  Lh5Effort effort = Lh5Effort::kFast;
+  // Parse passes per block after the block boundaries are chosen; 0: the effort's own (3 or 6).
+  // More passes give slightly smaller output and take proportionally longer.
+  int passes = 0;
   // Choose block boundaries by cost. Off: one block per 65,535 symbols at most, as they come.
   bool splitBlocks = true;
   // Largest number of symbols in one block (1 to 65,535); smaller values force more blocks.
@@ -37,7 +45,10 @@ struct Lh5Options {
   Lh5Stats* stats = nullptr;
 };
 
-// Encodes size bytes; the result decodes to exactly those bytes given the length size.
+// Encodes size bytes; the result decodes to exactly those bytes given the length size. The same
+// input and options always give the same bytes. Throws std::logic_error should a block ever come
+// out at another size than the one its codes were chosen by (a fault of the encoder, checked on
+// every block).
 std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Options& options);
 

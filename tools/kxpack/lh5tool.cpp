@@ -1,12 +1,13 @@
 // lh5tool: the encoder and the LHA wrapping on the command line, for the cross-check scripts
 // and the benchmark (a host test tool, not part of the payload build).
 //
-//   lh5tool encode [--as stream|container|lzh0|lzh2] [--passes N] [--max-block N] [--no-split]
-//                  [--name NAME] IN OUT
+//   lh5tool encode [--as stream|container|lzh0|lzh2] [--smallest] [--passes N] [--max-block N]
+//                  [--no-split] [--name NAME] IN OUT
 //       stream:    the bare -lh5- stream
 //       container: the payload container (method 0, u32 size, stream), as DecodeStream and
 //                  kxpack decode read it (the default)
 //       lzh0/lzh2: a one-file LHA archive with a level-0 or level-2 header
+//     --smallest: the encoder's smallest effort (the default is its fast one)
 //     prints: input bytes, stream bytes, percent, blocks, longest code in bits, blocks whose
 //     code needed length limiting, seconds, MB/s (10^6 input bytes per second)
 //   lh5tool unwrap ARCHIVE OUT    the first member of an LHA archive (method -lh5-), as a container
@@ -50,8 +51,8 @@ std::vector<uint8_t> Container(uint32_t size, const std::vector<uint8_t>& stream
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: lh5tool encode [--as stream|container|lzh0|lzh2] [--passes N] [--max-block N]\n"
-               "                      [--no-split] [--name NAME] IN OUT\n"
+               "usage: lh5tool encode [--as stream|container|lzh0|lzh2] [--smallest] [--passes N]\n"
+               "                      [--max-block N] [--no-split] [--name NAME] IN OUT\n"
                "       lh5tool unwrap ARCHIVE OUT\n"
                "       lh5tool decode CONTAINER OUT\n");
   return 2;
@@ -74,6 +75,8 @@ int Encode(int argc, char** argv) {
       opt.maxBlockSymbols = size_t(std::atol(argv[++i]));
     else if (a == "--name")
       name = argv[++i];
+    else if (a == "--smallest")
+      opt.effort = kxpack::Lh5Effort::kSmallest;
     else if (a == "--no-split")
       opt.splitBlocks = false;
     else

@@ -58,6 +58,11 @@ LoadedContainer LoadContainer(const std::string& path) {
     c.length = r.size;
     c.fromPe = true;
     c.peLanguage = r.language;
+  } else if (!c.file.empty() && c.file[0] != MethodLzh && c.file[0] != MethodWordRuns) {
+    // A bare container begins with its method; a resource with another method is reported as
+    // that by UnpackContainer.
+    throw Failure(path, "neither a payload container nor a PE file that carries one (a container begins with "
+                        "method byte 0 or 1, this file with byte " + std::to_string(c.file[0]) + ")");
   }
   return c;
 }

@@ -20,7 +20,8 @@ struct LoadedContainer {
   const uint8_t* data() const { return file.data() + offset; }
 };
 
-// Reads path; a PE file ("MZ") yields its resource type 1000, name 1 (throws Failure).
+// Reads path; a PE file ("MZ") yields its resource type 1000, name 1; any other file must be a
+// container, beginning with method byte 0 or 1 (throws Failure).
 LoadedContainer LoadContainer(const std::string& path);
 
 // Zero-filled memory for an unpacked image, mapped in large pages where the system offers them

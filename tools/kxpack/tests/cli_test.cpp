@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -123,6 +124,43 @@ TEST_F(CliTest, PackListUnpackReproducesTheTreeByteForByte) {
   EXPECT_EQ(unpack.code, 0) << unpack.err;
   EXPECT_EQ(ReadTree(tmp / "out"), ReadTree(src));
   EXPECT_EQ(ReadTree(tmp / "out").size(), 6u);
+}
+
+// Every effort and block order gives a payload of the same files; the same run twice gives the
+// same bytes. The two near-copies lie 12,000 bytes apart in directory order, beyond the window:
+// the chosen order puts them side by side.
+TEST_F(CliTest, PackEffortsAndBlockOrdersCarryTheSameFiles) {
+  std::string shared, apart;
+  uint32_t x = 99;
+  for (int i = 0; i < 6000; ++i) shared += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  for (int i = 0; i < 12000; ++i) apart += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(src + "/a.bin", shared);
+  WriteFile(src + "/b.bin", apart);
+  WriteFile(src + "/c.bin", shared + "!");
+  WriteFile(src + "/d.txt", "d");
+  const struct {
+    std::vector<std::string> options;
+    const char* order;
+  } cases[] = {{{}, "placed by"},
+               {{"--smallest"}, "placed by"},
+               {{"--directory-order"}, "in directory order"},
+               {{"--directory-order", "--smallest"}, "in directory order"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"pack", src, "-o", tmp / "p.bin"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(args.size());
+    Result first = Run(args);
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_NE(first.out.find(std::string("4 distinct blocks (") + c.order), std::string::npos) << first.out;
+    const std::string bytes = ReadFile(tmp / "p.bin");
+    ASSERT_EQ(Run(args).code, 0);
+    EXPECT_EQ(ReadFile(tmp / "p.bin"), bytes);
+    Result unpack = Run({"unpack", tmp / "p.bin", "-C", tmp / "out"});
+    EXPECT_EQ(unpack.code, 0) << unpack.err;
+    EXPECT_EQ(ReadTree(tmp / "out"), ReadTree(src));
+    EXPECT_EQ(Run({"decode", tmp / "p.bin", "-o", tmp / "img"}).code, 0);
+    std::filesystem::remove_all(tmp / "out");
+  }
 }
 
 TEST_F(CliTest, ListShowsDirectoryOrderSharedBlocksAndSummary) {
@@ -289,6 +327,8 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
       {"pack", src, "-o"},
       {"pack", src, "-o", f, "--bogus", "x"},
       {"pack", src, "-o", f, "-o", f},
+      {"pack", src, "-o", f, "--smallest", "--smallest"},
+      {"pack", src, "-o", f, "--directory-order", "--directory-order"},
       {"pack", src, src, "-o", f},
       {"list"},
       {"list", f, f},
@@ -306,7 +346,8 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
 
   Result help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* topic : {"Directory order", "--corrupt-crc", "for tests only", "Exit codes", "KXPACK"})
+  for (const char* topic : {"Directory order", "Block order", "--smallest", "--directory-order", "--corrupt-crc",
+                            "for tests only", "Exit codes", "KXPACK"})
     EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
   EXPECT_EQ(Run({"--version"}).code, 0);
 }
@@ -339,7 +380,9 @@ TEST_F(CliTest, CorruptCrcMakesListAndUnpackFailWithTheDataIntact) {
   EXPECT_EQ(beforeContainer(LastLine(list.out)).substr(0, 28), "2 entries, 2 distinct blocks");
 
   ASSERT_EQ(Run({"decode", good, "-o", tmp / "good.img"}).code, 0);
-  ASSERT_EQ(Run({"decode", bad, "-o", tmp / "bad.img"}).code, 0);
+  Result decodeBad = Run({"decode", bad, "-o", tmp / "bad.img"});  // written, then reported
+  EXPECT_EQ(decodeBad.code, 1);
+  EXPECT_NE(decodeBad.err.find("a\\two.txt: CRC check failed"), std::string::npos) << decodeBad.err;
   std::string g = ReadFile(tmp / "good.img"), b = ReadFile(tmp / "bad.img");
   ASSERT_EQ(g.size(), b.size());
   // Only the stored CRC of a\two.txt (the second entry, at 13 + 11 + 9) and the directory CRC
@@ -475,12 +518,36 @@ TEST_F(CliTest, UnpackWritesOnlyInsideTheTargetFolder) {
   EXPECT_NE(list.out.find("lost.txt  (outside the image)"), std::string::npos) << list.out;
 }
 
-TEST_F(CliTest, DecodeRefusesUnknownMethodsAndWritesNothing) {
-  WriteFile(tmp / "m.bin", std::string("\x09\x10\x00\x00\x00zzzz", 9));
-  Result r = Run({"decode", tmp / "m.bin", "-o", tmp / "img"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find(tmp / "m.bin: unknown payload method 9"), std::string::npos) << r.err;
-  EXPECT_FALSE(Exists(tmp / "img"));
+// A bare file is a container only when it begins with a method the installer knows; a PE file's
+// resource with another method is a container with an unknown method.
+TEST_F(CliTest, RefusesFilesThatAreNoPayloadAndWritesNothing) {
+  const std::string neither = ": neither a payload container nor a PE file that carries one";
+  kxtest::PeLayout layout;
+  layout.languages = {{1033, std::string("\x09\x10\x00\x00\x00zzzz", 9)}};
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"m.bin", std::string("\x09\x10\x00\x00\x00zzzz", 9), neither + " (a container begins with method byte 0 "
+                                                                "or 1, this file with byte 9)"},
+      {"passwd", "root:x:0:0:root:/root:/bin/bash\n", neither + " (a container begins with method byte 0 or 1, "
+                                                            "this file with byte 114)"},
+      {"setup.exe", kxtest::MakePe(layout), ": unknown payload method 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(tmp / c.name, c.bytes);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", tmp / c.name}, {"decode", tmp / c.name, "-o", tmp / "img"}, {"unpack", tmp / c.name, "-C", tmp / "out"}}) {
+      Result r = Run(args);
+      EXPECT_EQ(r.code, 1) << args[0];
+      EXPECT_NE(r.err.find(tmp / c.name + c.message), std::string::npos) << args[0] << "\n" << r.err;
+      EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_FALSE(Exists(tmp / "img"));
+    EXPECT_FALSE(Exists(tmp / "out"));
+  }
 }
 
 }  // namespace

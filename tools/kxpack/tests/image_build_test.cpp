@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "payload.h"
@@ -104,6 +105,114 @@ TEST(MakeContainer, InstallerDecoderGivesTheImageBack) {
   std::vector<uint8_t> image(p.image.size());
   ASSERT_EQ(UnpackPayload(container.data(), container.size(), image.data(), declared), declared);
   EXPECT_TRUE(image == p.image);
+}
+
+std::string Noise(size_t n, uint32_t seed) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  return out;
+}
+
+// How many places apart blocks x and y lie in order.
+size_t Distance(const std::vector<size_t>& order, size_t x, size_t y) {
+  const size_t a = size_t(std::find(order.begin(), order.end(), x) - order.begin());
+  const size_t b = size_t(std::find(order.begin(), order.end(), y) - order.begin());
+  return a > b ? a - b : b - a;
+}
+
+// Each entry still names its own data wherever its block lies.
+void ExpectEntriesNameTheirData(const PackedImage& p, const std::vector<PackFile>& files) {
+  DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
+  EXPECT_TRUE(walk.problems.empty()) << walk.problems[0];
+  ASSERT_EQ(walk.entries.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ArchiveEntry& e = walk.entries[i].entry;
+    EXPECT_EQ(std::string(e.Path), files[i].archivePath);
+    EXPECT_EQ(std::vector<uint8_t>(e.Data, e.Data + e.DataSize), files[i].data) << e.Path;
+  }
+}
+
+TEST(BuildImage, PlacesTheBlocksInAGivenOrder) {
+  std::vector<PackFile> files = {File("a", "first"), File("b", "second"), File("c", "first"), File("d", "third")};
+  PackedImage p = BuildImage(files, {2, 0, 1});  // "third", "first", "second"
+  ASSERT_EQ(p.blockCount, 3u);
+  const size_t dataStart = p.image.size() - std::strlen("thirdfirstsecond");
+  EXPECT_EQ(std::string(p.image.begin() + long(dataStart), p.image.end()), "thirdfirstsecond");
+  ExpectEntriesNameTheirData(p, files);
+  for (const std::vector<size_t>& bad : std::vector<std::vector<size_t>>{{0, 1}, {0, 1, 1}, {0, 1, 3}, {0, 1, 2, 3}})
+    EXPECT_THROW(BuildImage(files, bad), std::invalid_argument);
+}
+
+// Two near-copies of a 6,000-byte block, 12,000 unrelated bytes apart in directory order: beyond
+// the window of each other until the order puts them side by side.
+TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
+  std::string shared = Noise(6000, 7), variant = shared;
+  variant[3000] ^= 0x55;
+  std::vector<PackFile> files = {File("a.bin", shared), File("b.bin", Noise(12000, 8)), File("c.bin", variant),
+                                 File("d.bin", Noise(500, 9))};
+  std::vector<size_t> order = SimilarityOrder(BuildImage(files), files);
+  EXPECT_EQ(order, (std::vector<size_t>{0, 2, 1, 3}));
+  // The pair trials find the near-copies worth most beside each other, in either order.
+  order = PairOrder(BuildImage(files), files);
+  ASSERT_EQ(order.size(), 4u);
+  EXPECT_EQ(Distance(order, 0, 2), 1u) << "a.bin and c.bin apart";
+  EXPECT_EQ(Distance(SharedStringOrder(BuildImage(files), files), 0, 2), 1u) << "a.bin and c.bin apart";
+
+  for (Lh5Effort effort : {Lh5Effort::kFast, Lh5Effort::kSmallest}) {
+    PackOptions options;
+    options.effort = effort;
+    PackedPayload chosen = PackPayload(files, options);
+    options.directoryOrder = true;
+    PackedPayload kept = PackPayload(files, options);
+    EXPECT_TRUE(chosen.reordered);
+    EXPECT_FALSE(kept.reordered);
+    EXPECT_LT(chosen.container.size() + 4000, kept.container.size());
+    EXPECT_EQ(kept.packed.image, BuildImage(files).image);
+    for (const PackedPayload* p : {&chosen, &kept}) {
+      std::vector<uint8_t> image(p->packed.image.size());
+      ASSERT_EQ(UnpackPayload(p->container.data(), p->container.size(), image.data(), uint32_t(image.size())),
+                image.size());
+      EXPECT_TRUE(image == p->packed.image);
+      ExpectEntriesNameTheirData(p->packed, files);
+    }
+    options.directoryOrder = false;
+    EXPECT_EQ(PackPayload(files, options).container, chosen.container) << "the same input gives the same bytes";
+  }
+
+  // Nothing alike: the greedy choice keeps the directory order; whatever the payload keeps is no
+  // larger than the directory order.
+  std::vector<PackFile> unlike = {File("a", Noise(9000, 1)), File("b", Noise(9000, 2)), File("c", Noise(9000, 3))};
+  EXPECT_EQ(SimilarityOrder(BuildImage(unlike), unlike), (std::vector<size_t>{0, 1, 2}));
+  PackedPayload p = PackPayload(unlike, PackOptions());
+  EXPECT_LE(p.container.size(), MakeContainer(BuildImage(unlike).image).size());
+  ExpectEntriesNameTheirData(p.packed, unlike);
+}
+
+// Beyond kPairOrderLimit blocks, shared strings are looked for only between blocks up to
+// kSharedStringBand apart in directory order: near-copies that close come together, and those
+// further apart stay where they are.
+TEST(SharedStringOrder, ManyBlocksMeetOnlyWithinTheBand) {
+  std::vector<PackFile> files;
+  for (size_t i = 0; i < kPairOrderLimit + 6; ++i)
+    files.push_back(File("f" + std::to_string(1000 + i), Noise(3000, uint32_t(i + 1))));
+  const size_t near = kSharedStringBand - 1, far = 3 * kSharedStringBand;
+  files[10 + near].data = files[10].data;
+  files[10 + near].data[0] ^= 1;
+  files[40 + far].data = files[40].data;
+  files[40 + far].data[0] ^= 1;
+  std::vector<size_t> order = SharedStringOrder(BuildImage(files), files);
+  ASSERT_EQ(order.size(), files.size());
+  EXPECT_EQ(Distance(order, 10, 10 + near), 1u);
+  EXPECT_GT(Distance(order, 40, 40 + far), 1u);
+}
+
+// Pair trials are packings of every ordered pair: beyond kPairOrderLimit blocks they are not made.
+TEST(PairOrder, OnlyForImagesOfAFewBlocks) {
+  std::vector<PackFile> files;
+  for (size_t i = 0; i <= kPairOrderLimit; ++i) files.push_back(File("f" + std::to_string(i), std::to_string(i)));
+  EXPECT_TRUE(PairOrder(BuildImage(files), files).empty());
+  files.pop_back();
+  EXPECT_EQ(PairOrder(BuildImage(files), files).size(), kPairOrderLimit);
 }
 
 TEST(PayloadInfoHeader, DefinesFileCountAndImageSize) {

@@ -80,6 +80,11 @@ TEST(Lh5Encode, RoundTripsThroughTheInstallerDecoder) {
     const Bytes in = c.make();
     const Bytes stream = kxpack::EncodeLh5(in.data(), in.size());
     EXPECT_EQ(DecodeWithInstaller(stream, in.size()), in);
+    kxpack::Lh5Options smallest;
+    smallest.effort = kxpack::Lh5Effort::kSmallest;
+    const Bytes small = kxpack::EncodeLh5(in.data(), in.size(), smallest);
+    EXPECT_EQ(DecodeWithInstaller(small, in.size()), in) << "smallest effort";
+    EXPECT_LE(small.size(), stream.size() + stream.size() / 1000 + 2) << "smallest effort";
   }
 }
 
@@ -106,14 +111,23 @@ TEST(Lh5Encode, RandomDataGrowsOnlyByItsHeaders) {
 
 // Byte frequencies that would need codes deeper than 16 bits: the lengths must be limited.
 TEST(Lh5Encode, LimitsCodeLengthsTo16Bits) {
-  const Bytes in = lh5test::FibonacciBytes(26, 17);
-  kxpack::Lh5Stats stats;
-  kxpack::Lh5Options opt;
-  opt.stats = &stats;
-  const Bytes stream = kxpack::EncodeLh5(in.data(), in.size(), opt);
-  EXPECT_GT(stats.limitedCodes, 0u);
-  EXPECT_EQ(stats.longestCode, 16);
-  EXPECT_EQ(DecodeWithInstaller(stream, in.size()), in);
+  // Each effort parses the input its own way: each case is one whose blocks need limiting.
+  const struct {
+    kxpack::Lh5Effort effort;
+    int symbols;
+  } cases[] = {{kxpack::Lh5Effort::kFast, 25}, {kxpack::Lh5Effort::kSmallest, 26}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbols);
+    const Bytes in = lh5test::FibonacciBytes(c.symbols, 17);
+    kxpack::Lh5Stats stats;
+    kxpack::Lh5Options opt;
+    opt.effort = c.effort;
+    opt.stats = &stats;
+    const Bytes stream = kxpack::EncodeLh5(in.data(), in.size(), opt);
+    EXPECT_GT(stats.limitedCodes, 0u);
+    EXPECT_EQ(stats.longestCode, 16);
+    EXPECT_EQ(DecodeWithInstaller(stream, in.size()), in);
+  }
 }
 
 // More than 65,535 symbols cannot share a block; a smaller block limit is kept too. Tiny blocks
