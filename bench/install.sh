@@ -159,3 +159,6 @@ else
   echo "  stub: $stub is missing (make win32 builds it)"
 fi
 printf '  %-46s %10s bytes\n' "payload resource" "$(stat -c %s "$payload")"
+# The watermark resource is the .bmp without its 14-byte file header.
+watermark=$root/build/win32/generated/watermark.bmp
+printf '  %-46s %10s bytes\n' "watermark resource (RLE8)" "$(($(stat -c %s "$watermark") - 14))"
