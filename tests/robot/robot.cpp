@@ -631,7 +631,8 @@ void StepBrowse(const char* path) {
                         DeadlineMs, &result);
     return SelectedFolder(tree, selected);
   };
-  if (!Poll(select)) Fail("nothing is selected in the tree");
+  if (!Poll(select))
+    Fail("nothing is selected in the tree (%d items)", static_cast<int>(Ask(tree, TVM_GETCOUNT, 0, 0)));
   printf("browse %s: selected \"%s\"\n", path, selected);
 }
 

@@ -51,8 +51,10 @@ class Directories(kxwine.ScenarioTest):
             "chosen install parent": (
                 wz.directories("D:\\typed") + browse(106, "browse %s\npress 1" % chosen_c) +
                 shows(chosen_c + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP + shows(chosen_c + SUFFIX, PROGRAMS + SUFFIX)),
+            # Picked in the tree by its name: in a prefix a few seconds old, the browser rooted at
+            # Programs at times never takes a selection by path.
             "chosen menu parent below Programs": (
-                browse(107, "browse %s\\StartUp\npress 1" % PROGRAMS) +
+                browse(107, "browseitem StartUp\npress 1") +
                 shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX) + ROUND_TRIP +
                 shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX)),
             "a folder without a path": (
