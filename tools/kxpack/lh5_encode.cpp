@@ -124,7 +124,7 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Option
   if (opt.stats) *opt.stats = Lh5Stats();
   BitWriter bw;
   if (size == 0) return bw.Finish();
-  MatchFinder finder(data, size);
+  MatchFinder finder(data, size, opt.effort == Lh5Effort::kSmallest);
   SegmentEncoder segment(data, size, opt, bw);
   for (size_t a = 0; a < size; a += kSegment) segment.Encode(finder, a, std::min(size, a + kSegment));
   return bw.Finish();

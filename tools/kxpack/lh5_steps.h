@@ -50,13 +50,17 @@ inline int ShortFormBits(int v) { return v < 7 ? 3 : v - 3; }
 // rooted per 3-byte hash.
 class MatchFinder {
  public:
-  MatchFinder(const uint8_t* data, size_t size);
-  // Appends (length << 16 | distance value) pairs, lengths and distances rising: for every
-  // length, the nearest match of at least that length. Must be called for every position, in
-  // order.
+  // everyClass: also report, for each farther distance class, the longest match found in it
+  // (a farther class can have the shorter code).
+  MatchFinder(const uint8_t* data, size_t size, bool everyClass = false);
+  // Appends (length << 16 | distance value) pairs, lengths rising: for every length, the nearest
+  // match of at least that length (distances rising with the lengths), and with everyClass the
+  // farther ones among them. Must be called for every position, in order.
   void Find(size_t pos, std::vector<uint32_t>& out);
 
  private:
+  void Walk(size_t pos, std::vector<uint32_t>& out, std::vector<uint32_t>* farther);
+
   static constexpr int kHashBits = 16;
   static constexpr uint32_t kCyclic = 16384;  // more than the window plus the current position
   static constexpr uint32_t kCyclicMask = kCyclic - 1;
@@ -65,6 +69,8 @@ class MatchFinder {
 
   const uint8_t* data_;
   size_t size_;
+  bool everyClass_;
+  std::vector<uint32_t> farther_;
   std::vector<uint32_t> head_;
   std::vector<uint32_t> tree_;
 };
