@@ -220,8 +220,14 @@ void RefineBlock(Block& blk, const uint8_t* data, Parser& parser, int passes, bo
 // --- block splitting (lh5_split.cpp) -------------------------------------------------------------
 
 // Cuts a parse of the input from position a on into blocks of at most maxSymbols symbols: by
-// cost when split is set, else every maxSymbols symbols. Each block gets its exact size.
-std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t maxSymbols, bool split);
+// cost when split is set, else every maxSymbols symbols. With split, the cuts first considered
+// lie grain symbols apart (or more, on long segments) before each moves to its best symbol. Each
+// block gets its exact size.
+constexpr size_t kGrain = 256;
+// The spacing the split of n symbols uses for a given grain.
+size_t SplitGrain(size_t n, size_t maxSymbols, size_t grain);
+std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t maxSymbols, bool split,
+                                   size_t grain = kGrain);
 
 }  // namespace lh5
 }  // namespace kxpack
