@@ -322,6 +322,48 @@ std::vector<size_t> SharedStringOrder(const PackedImage& directoryOrder, const s
   });
 }
 
+namespace {
+
+// From order on, moves single blocks by at most a few places to wherever the whole image packs
+// smallest at the default effort, the best move of each block first, until no move helps (or a
+// few rounds have passed). Only for images of at most kPairOrderLimit blocks; else order as it is.
+std::vector<size_t> MovedByTrials(std::vector<size_t> order, const std::vector<PackFile>& files,
+                                  const PackedImage& directoryOrder) {
+  constexpr size_t kReachMoves = 4;
+  constexpr int kRounds = 2;
+  const size_t n = order.size();
+  if (n < 2 || n > kPairOrderLimit || directoryOrder.blockCount != n) return order;
+  auto packed = [&](const std::vector<size_t>& o) {
+    const PackedImage img = BuildImage(files, o);
+    return PackedBytes(img.image.data(), img.image.size());
+  };
+  size_t best = packed(order);
+  for (int round = 0; round < kRounds; ++round) {
+    bool improved = false;
+    for (size_t from = 0; from < n; ++from) {
+      std::vector<std::vector<size_t>> trials;
+      for (size_t to = from > kReachMoves ? from - kReachMoves : 0; to < n && to <= from + kReachMoves; ++to) {
+        if (to == from) continue;
+        std::vector<size_t> t = order;
+        const size_t x = t[from];
+        t.erase(t.begin() + long(from));
+        t.insert(t.begin() + long(to), x);
+        trials.push_back(std::move(t));
+      }
+      std::vector<size_t> sizes(trials.size());
+      RunJobs(trials.size(), [&](size_t k) { sizes[k] = packed(trials[k]); });
+      size_t pick = SIZE_MAX;
+      for (size_t k = 0; k < trials.size(); ++k)
+        if (sizes[k] < best) best = sizes[k], pick = k;
+      if (pick != SIZE_MAX) order = trials[pick], improved = true;
+    }
+    if (!improved) break;
+  }
+  return order;
+}
+
+}  // namespace
+
 PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options) {
   PackedPayload out;
   out.packed = BuildImage(files);
@@ -355,6 +397,17 @@ PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions&
   size_t chosen = 0;
   for (size_t k = 1; k < candidates.size(); ++k)
     if (candidates[k].container.size() < candidates[chosen].container.size()) chosen = k;
+  if (options.effort == Lh5Effort::kSmallest) {
+    std::vector<size_t> moved = MovedByTrials(candidates[chosen].order, files, candidates[0].packed);
+    if (moved != candidates[chosen].order) {
+      Candidate c{"placed by trial moves", moved, BuildImage(files, moved), {}};
+      c.container = MakeContainer(c.packed.image, options.effort);
+      if (c.container.size() < candidates[chosen].container.size()) {
+        candidates.push_back(std::move(c));
+        chosen = candidates.size() - 1;
+      }
+    }
+  }
   out.packed = std::move(candidates[chosen].packed);
   out.container = std::move(candidates[chosen].container);
   out.reordered = chosen > 0;

@@ -16,6 +16,7 @@ namespace {
 using namespace lh5;
 
 constexpr size_t kSegment = size_t(1) << 20;  // input parsed and split in pieces of this size
+constexpr int kMaxSplitRounds = 2;             // at the smallest effort: splits of the refined parse
 
 struct Effort {
   int segmentPasses;  // whole-segment parses before the split
@@ -54,21 +55,32 @@ class SegmentEncoder {
     std::vector<Block> blocks = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks);
     for (Block& blk : blocks) RefineBlock(blk, data_, parser_, effort_.passes, false, limit);
     if (effort_.secondSplit) {
-      // The refined parse suits other boundaries than the first one did: split it again, refine
-      // those blocks harder (from other starting costs too), and keep the smaller result.
-      tokens.clear();
+      // The refined parse suits other boundaries than the first one did: split it again, with
+      // the first cuts considered at several spacings, refine those blocks harder (from other
+      // starting costs too), and keep the smallest result; again from that one until no round
+      // gains.
       uint64_t bits = 0;
-      for (const Block& blk : blocks) {
-        tokens.insert(tokens.end(), blk.tokens.begin(), blk.tokens.end());
-        bits += blk.bits;
+      for (const Block& blk : blocks) bits += blk.bits;
+      for (int round = 0; round < kMaxSplitRounds; ++round) {
+        tokens.clear();
+        for (const Block& blk : blocks) tokens.insert(tokens.end(), blk.tokens.begin(), blk.tokens.end());
+        bool gained = false;
+        size_t tried = 0;
+        for (size_t grain : {kGrain, kGrain / 4, kGrain / 8}) {
+          // Long segments space their cuts wider; the same spacing gives the same split.
+          const size_t spacing = SplitGrain(tokens.size(), limit, grain);
+          if (spacing == tried) continue;
+          tried = spacing;
+          std::vector<Block> again = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks, grain);
+          uint64_t againBits = 0;
+          for (Block& blk : again) {
+            RefineBlock(blk, data_, parser_, effort_.passes, true, limit);
+            againBits += blk.bits;
+          }
+          if (againBits < bits) blocks.swap(again), bits = againBits, gained = true;
+        }
+        if (!gained) break;
       }
-      std::vector<Block> again = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks);
-      uint64_t againBits = 0;
-      for (Block& blk : again) {
-        RefineBlock(blk, data_, parser_, effort_.passes, true, limit);
-        againBits += blk.bits;
-      }
-      if (againBits < bits) blocks.swap(again);
     }
     for (size_t k = 0; k < blocks.size(); ++k) Emit(blocks[k].tokens, b == end_ && k + 1 == blocks.size());
   }
@@ -124,7 +136,7 @@ std::vector<uint8_t> EncodeLh5(const uint8_t* data, size_t size, const Lh5Option
   if (opt.stats) *opt.stats = Lh5Stats();
   BitWriter bw;
   if (size == 0) return bw.Finish();
-  MatchFinder finder(data, size);
+  MatchFinder finder(data, size, opt.effort == Lh5Effort::kSmallest);
   SegmentEncoder segment(data, size, opt, bw);
   for (size_t a = 0; a < size; a += kSegment) segment.Encode(finder, a, std::min(size, a + kSegment));
   return bw.Finish();

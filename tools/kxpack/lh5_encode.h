@@ -29,8 +29,10 @@ struct Lh5Stats {
 
 enum class Lh5Effort {
   kFast,      // two whole-segment parses, one split, three refining passes per block
-  kSmallest,  // four whole-segment parses, a second split of the refined parse, six refining
-              // passes per block and two more series from other starting costs
+  kSmallest,  // four whole-segment parses, then the refined parse split again (at three
+              // spacings of the first cuts, for up to two rounds), six refining passes per block
+              // and two more series from other starting costs; the match finder also reports
+              // the longest match of each farther distance class
 };
 
 struct Lh5Options {

@@ -1,7 +1,9 @@
 // Match finding decides which earlier strings each position could copy: for every length from 3
 // up to the longest match within the 8,192-byte window, the nearest earlier occurrence of at
 // least that length (the nearest is the cheapest: its distance class is the lowest). The parse
-// chooses among them; nothing here decides whether a match is used.
+// chooses among them; nothing here decides whether a match is used. On request it also reports,
+// for each farther distance class, the longest match met in that class: the block's distance
+// code can make a farther class the cheaper one.
 //
 // One binary tree of the strings starting at the last 8,192 positions, sorted lexicographically,
 // rooted per 3-byte hash. Searching position p walks from the root, newest first, and at the same
@@ -36,10 +38,22 @@ inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t from, u
 
 }  // namespace
 
-MatchFinder::MatchFinder(const uint8_t* data, size_t size)
-    : data_(data), size_(size), head_(size_t(1) << kHashBits, kNone), tree_(2 * kCyclic, kNone) {}
+MatchFinder::MatchFinder(const uint8_t* data, size_t size, bool everyClass)
+    : data_(data), size_(size), everyClass_(everyClass), head_(size_t(1) << kHashBits, kNone), tree_(2 * kCyclic, kNone) {}
 
 void MatchFinder::Find(size_t pos, std::vector<uint32_t>& out) {
+  if (!everyClass_) return Walk(pos, out, nullptr);
+  // The farther matches join the nearest ones, all in order of length (then distance).
+  const size_t first = out.size();
+  farther_.clear();
+  Walk(pos, out, &farther_);
+  if (farther_.empty()) return;
+  out.insert(out.end(), farther_.begin(), farther_.end());
+  std::sort(out.begin() + long(first), out.end());
+}
+
+void MatchFinder::Walk(size_t pos, std::vector<uint32_t>& out, std::vector<uint32_t>* farther) {
+  uint32_t classBest[kNumDist] = {};
   const size_t avail = size_ - pos;
   if (avail < kMinMatch) return;  // nothing later searches these last positions
   const uint32_t lenLimit = uint32_t(std::min<size_t>(avail, kMaxMatch));
@@ -63,6 +77,11 @@ void MatchFinder::Find(size_t pos, std::vector<uint32_t>& out) {
     uint32_t len = std::min(lenSmaller, lenLarger);  // both neighbours share this prefix
     if (back[len] == cur[len]) {
       len = MatchLength(back, cur, len + 1, lenLimit);
+      if (farther && len >= kMinMatch) {
+        const int cls = DistClass(delta - 1);
+        if (len <= best && len > classBest[cls]) farther->push_back(len << 16 | (delta - 1));
+        classBest[cls] = std::max(classBest[cls], len);
+      }
       if (len > best) {
         best = len;
         out.push_back(len << 16 | (delta - 1));

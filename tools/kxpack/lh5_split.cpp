@@ -14,8 +14,7 @@ namespace kxpack {
 namespace lh5 {
 namespace {
 
-constexpr size_t kGrain = 256;     // symbols between the block boundaries first considered,
-constexpr size_t kMaxCuts = 1024;  // ... or more, to consider at most this many per segment
+constexpr size_t kMaxCuts = 1024;  // the grain or more symbols between the cuts first considered, to consider at most this many per segment
 
 // A quick estimate of a block's size for choosing boundaries, kept up to date while the block
 // grows: the entropy of its symbols with the few tenths of a percent that whole-bit codes add,
@@ -95,7 +94,12 @@ void MoveCut(const std::vector<Token>& tokens, std::vector<size_t>& cuts, size_t
 
 }  // namespace
 
-std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t limit, bool split) {
+size_t SplitGrain(size_t n, size_t limit, size_t grain) {
+  return std::min(std::max(grain, n / kMaxCuts), std::max<size_t>(1, limit / 4));
+}
+
+std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t limit, bool split,
+                                   size_t firstGrain) {
   const size_t n = tokens.size();
   std::vector<size_t> cuts;  // token indices, from 0 to n
   if (!split) {
@@ -103,7 +107,7 @@ std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, s
     cuts.push_back(n);
   } else {
     // At most about kMaxCuts candidates, which bounds the work for symbol-rich segments.
-    const size_t grain = std::min(std::max(kGrain, n / kMaxCuts), std::max<size_t>(1, limit / 4));
+    const size_t grain = SplitGrain(n, limit, firstGrain);
     std::vector<size_t> cand;
     for (size_t i = 0; i < n; i += grain) cand.push_back(i);
     cand.push_back(n);

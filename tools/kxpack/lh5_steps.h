@@ -50,13 +50,17 @@ inline int ShortFormBits(int v) { return v < 7 ? 3 : v - 3; }
 // rooted per 3-byte hash.
 class MatchFinder {
  public:
-  MatchFinder(const uint8_t* data, size_t size);
-  // Appends (length << 16 | distance value) pairs, lengths and distances rising: for every
-  // length, the nearest match of at least that length. Must be called for every position, in
-  // order.
+  // everyClass: also report, for each farther distance class, the longest match found in it
+  // (a farther class can have the shorter code).
+  MatchFinder(const uint8_t* data, size_t size, bool everyClass = false);
+  // Appends (length << 16 | distance value) pairs, lengths rising: for every length, the nearest
+  // match of at least that length (distances rising with the lengths), and with everyClass the
+  // farther ones among them. Must be called for every position, in order.
   void Find(size_t pos, std::vector<uint32_t>& out);
 
  private:
+  void Walk(size_t pos, std::vector<uint32_t>& out, std::vector<uint32_t>* farther);
+
   static constexpr int kHashBits = 16;
   static constexpr uint32_t kCyclic = 16384;  // more than the window plus the current position
   static constexpr uint32_t kCyclicMask = kCyclic - 1;
@@ -65,6 +69,8 @@ class MatchFinder {
 
   const uint8_t* data_;
   size_t size_;
+  bool everyClass_;
+  std::vector<uint32_t> farther_;
   std::vector<uint32_t> head_;
   std::vector<uint32_t> tree_;
 };
@@ -214,8 +220,14 @@ void RefineBlock(Block& blk, const uint8_t* data, Parser& parser, int passes, bo
 // --- block splitting (lh5_split.cpp) -------------------------------------------------------------
 
 // Cuts a parse of the input from position a on into blocks of at most maxSymbols symbols: by
-// cost when split is set, else every maxSymbols symbols. Each block gets its exact size.
-std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t maxSymbols, bool split);
+// cost when split is set, else every maxSymbols symbols. With split, the cuts first considered
+// lie grain symbols apart (or more, on long segments) before each moves to its best symbol. Each
+// block gets its exact size.
+constexpr size_t kGrain = 256;
+// The spacing the split of n symbols uses for a given grain.
+size_t SplitGrain(size_t n, size_t maxSymbols, size_t grain);
+std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t maxSymbols, bool split,
+                                   size_t grain = kGrain);
 
 }  // namespace lh5
 }  // namespace kxpack
