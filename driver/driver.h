@@ -1,5 +1,6 @@
 // The installer driver: the run sequence, the one global InstallState record, the table of example
-// sets, message boxes, the exit, the text formatter and the command-line splitter.
+// sets, message boxes, the exit, the text formatter, bounded text helpers and the command-line
+// splitter.
 //
 // Two libraries: the base every subsystem uses (InstallState, AlertUser, QuitInstaller,
 // FileExistsIn, FormatText, ExampleSets) and the run sequence on top of all subsystems
@@ -84,6 +85,21 @@ int SplitCommandLineText(char* line, const char* moduleName, int maxTokens, char
 
 // Do the last four characters of a COMSPEC value read ".com" (ASCII case folded)?
 int IsLegacyShell(const char* comSpec);
+
+// Copies text into buffer (size bytes) when it fits with its NUL: 1. Otherwise 0, and buffer
+// holds the empty text.
+int CopyText(char* buffer, size_t size, const char* text);
+
+// Appends tail to the text in buffer (size bytes) when the result fits with its NUL: 1.
+// Otherwise 0, and buffer is unchanged.
+int AppendText(char* buffer, size_t size, const char* tail);
+
+// Appends a backslash and name to path (size bytes) when the result fits: 1. Otherwise 0, and
+// path is unchanged.
+int AppendComponent(char* path, size_t size, const char* name);
+
+// Cuts path at its last backslash (the backslash goes too): 1. No backslash: 0, path unchanged.
+int CutAtLastBackslash(char* path);
 
 // ASCII-only case-insensitive equality.
 int EqualsIgnoringCase(const char* a, const char* b);

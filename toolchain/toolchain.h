@@ -22,21 +22,6 @@
 //   C:\Dev\App.exe /x %1   ->  C:\Dev\App.exe /x %1   (unquoted arguments stay)
 void CleanCommand(char* command);
 
-// Copies text into buffer (size bytes) when it fits with its NUL: 1. Otherwise 0, and buffer
-// holds the empty text.
-int CopyText(char* buffer, size_t size, const char* text);
-
-// Appends tail to the text in buffer (size bytes) when the result fits with its NUL: 1.
-// Otherwise 0, and buffer is unchanged.
-int AppendText(char* buffer, size_t size, const char* tail);
-
-// Appends a backslash and name to path (size bytes) when the result fits: 1. Otherwise 0, and
-// path is unchanged.
-int AppendComponent(char* path, size_t size, const char* name);
-
-// Cuts path at its last backslash (the backslash goes too): 1. No backslash: 0, path unchanged.
-int CutAtLastBackslash(char* path);
-
 // 1 when a directory entry of this name is searched by the tree search: not "." nor ".."
 // (exact), nor "MSDN" nor "Common" (ASCII case ignored).
 int IsSearchedSubdirectory(const char* name);

@@ -50,26 +50,12 @@ const ToolFinding ToolFindings[ExampleSetCount] = {
 // The command-line sets: those with a batch file and a Start-menu folder of prompts.
 const int CommandLineSets[] = {SetVc, SetBorland, SetWatcom};
 
-int Append(char* path, size_t size, const char* tail) {
-  size_t used = strlen(path), more = strlen(tail);
-  if (used + more >= size) return 0;
-  memcpy(path + used, tail, more + 1);
-  return 1;
-}
-
-void Copy(char* out, size_t size, const char* text) {
-  size_t length = strlen(text);
-  if (length >= size) length = size - 1;
-  memcpy(out, text, length);
-  out[length] = '\0';
-}
-
 }  // namespace
 
 int AppendProductFolder(char* path, size_t size) {
   if (strlen(path) + strlen(ProductFolderName) + strlen(ProductFolderEdition) >= size) return 0;
-  Append(path, size, ProductFolderName);
-  Append(path, size, ProductFolderEdition);
+  AppendText(path, size, ProductFolderName);
+  AppendText(path, size, ProductFolderEdition);
   return 1;
 }
 
@@ -77,15 +63,18 @@ void CompleteDefaultLocations(char* menuDir, char* installDir, int programFilesK
   if (!programFilesKnown) {
     // The drive of the Programs folder (its first three characters, normally "C:\").
     char root[4];
-    Copy(root, sizeof root, menuDir);
+    size_t rootLength = 0;
+    while (rootLength < sizeof root - 1 && menuDir[rootLength] != '\0') rootLength++;
+    memcpy(root, menuDir, rootLength);
+    root[rootLength] = '\0';
     static const char* const Candidates[] = {"Program Files", "Programme"};
     int found = 0;
     for (const char* candidate : Candidates) {
-      Copy(installDir, PathBufferSize, root);
-      Append(installDir, PathBufferSize, candidate);
+      CopyText(installDir, PathBufferSize, root);
+      AppendText(installDir, PathBufferSize, candidate);
       if ((found = exists(nullptr, installDir)) != 0) break;
     }
-    if (!found) Copy(installDir, PathBufferSize, root);
+    if (!found) CopyText(installDir, PathBufferSize, root);
   }
   // Never a parent folder in place of the product's own: a field that cannot take the suffix
   // is left empty.
