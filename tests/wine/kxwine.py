@@ -72,18 +72,15 @@ class PrivatePrefix:
         os.rmdir(self.path)  # wine-prefix copies the template to a path that does not exist yet
         self.env = dict(os.environ, KX_WINEPREFIX=self.path)
         self.drive_c = os.path.join(self.path, "drive_c")
-        self._shell("wine-prefix")
+        self._shell('"%s/scripts/wine-prefix"' % SOURCE)
         self._shell("wineserver -p")
         # The first program starts Wine's background processes; let it be one nobody waits on.
         self._shell("wine cmd /c exit </dev/null >/dev/null 2>&1")
 
-    def _shell(self, command):
-        script = 'source "%s/scripts/wine-env.sh" && ' % SOURCE
-        if command == "wine-prefix":
-            script += '"%s/scripts/wine-prefix"' % SOURCE
-        else:
-            script += command
-        subprocess.run(["bash", "-c", script], env=self.env, check=True, timeout=120)
+    def _shell(self, command, check=True):
+        """Runs a shell command with the project's Wine settings, in this prefix."""
+        subprocess.run(["bash", "-c", 'source "%s/scripts/wine-env.sh" && %s' % (SOURCE, command)],
+                       env=self.env, check=check, timeout=120)
 
     def wine(self, *args, check=True):
         """Runs a Windows program (reg, cmd or one of the build) in this prefix; returns its
@@ -105,8 +102,7 @@ class PrivatePrefix:
         self.wine(*args, check=False)
 
     def close(self):
-        subprocess.run(["bash", "-c", 'source "%s/scripts/wine-env.sh" && wineserver -k' % SOURCE],
-                       env=self.env, timeout=60)
+        self._shell("wineserver -k", check=False)
         shutil.rmtree(self.path, ignore_errors=True)
 
 
