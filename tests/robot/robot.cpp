@@ -195,16 +195,21 @@ bool Poll(Ready ready) {
   }
 }
 
-// A visible top-level window with this caption; with messageBox, only one that has a message
-// box's text static (id 0xFFFF), so that a box is told apart from other windows of its caption.
-HWND FindTopWindow(const char* caption, bool messageBox = false) {
+// Which windows of a caption a step looks for: any, only message boxes (a window with a box's
+// text static, id 0xFFFF), or only windows that are not message boxes.
+enum WindowKind { AnyWindow, MessageBoxOnly, NoMessageBox };
+
+// A visible top-level window with this caption and of this kind, so that a box is told apart from
+// another window of its caption.
+HWND FindTopWindow(const char* caption, WindowKind kind = AnyWindow) {
   WindowList tops;
   TopWindows(&tops);
   for (int i = 0; i < tops.count; i++) {
     char text[TextSize];
     GetWindowTextA(tops.items[i], text, TextSize);
+    bool box = GetDlgItem(tops.items[i], 0xFFFF) != nullptr;
     if (IsWindowVisible(tops.items[i]) && strcmp(text, caption) == 0 &&
-        (!messageBox || GetDlgItem(tops.items[i], 0xFFFF)))
+        (kind == AnyWindow || box == (kind == MessageBoxOnly)))
       return tops.items[i];
   }
   return nullptr;
@@ -360,10 +365,13 @@ void StepStart(const char* commandLine) {
   printf("start %s\n", commandLine);
 }
 
-void StepWindow(const char* caption, bool messageBox) {
+void StepWindow(const char* caption, WindowKind kind) {
   HWND found = nullptr;
-  if (!Poll([&] { return (found = FindTopWindow(caption, messageBox)) != nullptr; }))
-    Fail(messageBox ? "no visible message box \"%s\"" : "no visible window \"%s\"", caption);
+  if (!Poll([&] { return (found = FindTopWindow(caption, kind)) != nullptr; }))
+    Fail(kind == MessageBoxOnly ? "no visible message box \"%s\""
+         : kind == NoMessageBox ? "no visible window \"%s\" other than a message box"
+                                : "no visible window \"%s\"",
+         caption);
   Current = found;
   PrintTexts("window", Current);
 }
@@ -431,6 +439,17 @@ void StepExpect(char* args) {
     if (*value) *value++ = '\0';
     auto holds = [&] {
       HWND control = FindControl(id);
+      auto showsIcon = [&] {
+        return (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && Ask(control, STM_GETICON, 0, 0);
+      };
+      if (strcmp(how, "absent") == 0) {
+        snprintf(reason, sizeof reason, "control %d is there", id);
+        return control == nullptr;
+      }
+      if (strcmp(how, "noicon") == 0) {  // a box without an icon may still have its empty icon static
+        snprintf(reason, sizeof reason, "control %d shows an icon", id);
+        return control == nullptr || !showsIcon();
+      }
       if (!control) {
         snprintf(reason, sizeof reason, "no control %d", id);
         return false;
@@ -447,9 +466,7 @@ void StepExpect(char* args) {
       if (strcmp(how, "disabled") == 0) return IsWindowEnabled(control) == 0;
       if (strcmp(how, "visible") == 0) return IsWindowVisible(control) != 0;
       if (strcmp(how, "hidden") == 0) return IsWindowVisible(control) == 0;
-      if (strcmp(how, "icon") == 0)  // which icon cannot be told from another process
-        return (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-               Ask(control, STM_GETICON, 0, 0);
+      if (strcmp(how, "icon") == 0) return showsIcon();  // which icon cannot be told from another process
       Fail("unknown check: %s", how);
     };
     if (!Poll(holds)) Fail("%s; expected %s %s", reason, how, value);
@@ -815,9 +832,11 @@ void RunStep(char* line) {
   else if (strcmp(step, "timeout") == 0)
     StepTimeout(args);
   else if (strcmp(step, "window") == 0)
-    StepWindow(args, false);
+    StepWindow(args, AnyWindow);
   else if (strcmp(step, "box") == 0)
-    StepWindow(args, true);
+    StepWindow(args, MessageBoxOnly);
+  else if (strcmp(step, "dialog") == 0)
+    StepWindow(args, NoMessageBox);
   else if (strcmp(step, "page") == 0)
     StepPage(args);
   else if (strcmp(step, "print") == 0)

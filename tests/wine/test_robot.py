@@ -52,6 +52,12 @@ exit 13
 """)
         self.assertIn('101 Button "&Remember"', output)
 
+    def test_dialog_is_never_a_box(self):
+        # "dialog" finds the window that is not a message box; a box has no control 101.
+        self.drive(start("dialog") + "dialog Fixture Dialog\nexpect 101 visible\nexpect 1088 absent\n"
+                   "expect 101 noicon\nexpect 1088 noicon\npress OK\nexit 10\n")
+        self.drive(BOX + "expect 101 absent\npress OK\nexit 1\n")
+
     def test_wizard_pages(self):
         self.drive(start("wizard") + """window Fixture Page One
 page Fixture Page One
@@ -101,6 +107,9 @@ class RobotFailures(kxwine.ScenarioTest):
             (BOX + SHORT + "press Retry", "no control Retry"),
             (BOX + SHORT + "gone", "the current window is still there"),
             (BOX + SHORT + "window Another Box", 'no visible window "Another Box"'),
+            (BOX + SHORT + "dialog Fixture Box", 'no visible window "Fixture Box" other than a message box'),
+            (BOX + SHORT + "expect 1088 absent", "control 1088 is there"),
+            (BOX + SHORT + "expect 1088 noicon", "control 1088 shows an icon"),
             (BOX + "press OK\nexit 2", "the exit code is not 2"),
             (BOX, "the script ended while the program still runs"),
             (start("twice") + "window Fixture Box\npress OK\nexit 0",
