@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 
+#include "jobs.h"
 #include "lh5_encode.h"
 #include "payload.h"
 
@@ -179,26 +177,6 @@ std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std
 }
 
 namespace {
-
-// Runs job(0) .. job(count - 1) on up to four threads; each job writes only its own results, so
-// the outcome does not depend on the threads. The first exception is passed on.
-void RunJobs(size_t count, const std::function<void(size_t)>& job) {
-  const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), count});
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      try {
-        for (size_t k = t; k < count; k += threads) job(k);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(failureLock);
-        if (!failure) failure = std::current_exception();
-      }
-    });
-  for (std::thread& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 size_t PackedBytes(const uint8_t* data, size_t size) {
   return EncodeLh5(data, size, Lh5Options()).size();
