@@ -302,13 +302,15 @@ std::vector<size_t> SharedStringOrder(const PackedImage& directoryOrder, const s
 
 namespace {
 
-// From order on, moves single blocks by at most a few places to wherever the whole image packs
-// smallest at the default effort, the best move of each block first, until no move helps (or a
-// few rounds have passed). Only for images of at most kPairOrderLimit blocks; else order as it is.
+// From order on, moves single blocks by at most eight places to wherever the whole image packs
+// smallest at the default effort, the best move of each block first, until no move helps (or
+// four rounds have passed). Farther moves found less: a block moved far early blocks the better
+// moves of its new neighbours. Only for images of at most kPairOrderLimit blocks; else order as it is.
 std::vector<size_t> MovedByTrials(std::vector<size_t> order, const std::vector<PackFile>& files,
                                   const PackedImage& directoryOrder) {
-  constexpr size_t kReachMoves = 4;
-  constexpr int kRounds = 2;
+  constexpr size_t kReachMoves = 8;
+  constexpr int kRounds = 4;
+  constexpr size_t kThreads = 16;  // as many as one block's trials
   const size_t n = order.size();
   if (n < 2 || n > kPairOrderLimit || directoryOrder.blockCount != n) return order;
   auto packed = [&](const std::vector<size_t>& o) {
@@ -329,7 +331,7 @@ std::vector<size_t> MovedByTrials(std::vector<size_t> order, const std::vector<P
         trials.push_back(std::move(t));
       }
       std::vector<size_t> sizes(trials.size());
-      RunJobs(trials.size(), [&](size_t k) { sizes[k] = packed(trials[k]); });
+      RunJobs(trials.size(), [&](size_t k) { sizes[k] = packed(trials[k]); }, kThreads);
       size_t pick = SIZE_MAX;
       for (size_t k = 0; k < trials.size(); ++k)
         if (sizes[k] < best) best = sizes[k], pick = k;
