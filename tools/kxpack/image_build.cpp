@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 
+#include "jobs.h"
 #include "lh5_encode.h"
 #include "payload.h"
 
@@ -180,26 +178,6 @@ std::vector<size_t> SimilarityOrder(const PackedImage& directoryOrder, const std
 
 namespace {
 
-// Runs job(0) .. job(count - 1) on up to four threads; each job writes only its own results, so
-// the outcome does not depend on the threads. The first exception is passed on.
-void RunJobs(size_t count, const std::function<void(size_t)>& job) {
-  const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), count});
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      try {
-        for (size_t k = t; k < count; k += threads) job(k);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(failureLock);
-        if (!failure) failure = std::current_exception();
-      }
-    });
-  for (std::thread& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
 size_t PackedBytes(const uint8_t* data, size_t size) {
   return EncodeLh5(data, size, Lh5Options()).size();
 }
@@ -324,13 +302,15 @@ std::vector<size_t> SharedStringOrder(const PackedImage& directoryOrder, const s
 
 namespace {
 
-// From order on, moves single blocks by at most a few places to wherever the whole image packs
-// smallest at the default effort, the best move of each block first, until no move helps (or a
-// few rounds have passed). Only for images of at most kPairOrderLimit blocks; else order as it is.
+// From order on, moves single blocks by at most eight places to wherever the whole image packs
+// smallest at the default effort, the best move of each block first, until no move helps (or
+// four rounds have passed). Farther moves found less: a block moved far early blocks the better
+// moves of its new neighbours. Only for images of at most kPairOrderLimit blocks; else order as it is.
 std::vector<size_t> MovedByTrials(std::vector<size_t> order, const std::vector<PackFile>& files,
                                   const PackedImage& directoryOrder) {
-  constexpr size_t kReachMoves = 4;
-  constexpr int kRounds = 2;
+  constexpr size_t kReachMoves = 8;
+  constexpr int kRounds = 4;
+  constexpr size_t kThreads = 16;  // as many as one block's trials
   const size_t n = order.size();
   if (n < 2 || n > kPairOrderLimit || directoryOrder.blockCount != n) return order;
   auto packed = [&](const std::vector<size_t>& o) {
@@ -351,7 +331,7 @@ std::vector<size_t> MovedByTrials(std::vector<size_t> order, const std::vector<P
         trials.push_back(std::move(t));
       }
       std::vector<size_t> sizes(trials.size());
-      RunJobs(trials.size(), [&](size_t k) { sizes[k] = packed(trials[k]); });
+      RunJobs(trials.size(), [&](size_t k) { sizes[k] = packed(trials[k]); }, kThreads);
       size_t pick = SIZE_MAX;
       for (size_t k = 0; k < trials.size(); ++k)
         if (sizes[k] < best) best = sizes[k], pick = k;

@@ -104,8 +104,8 @@ struct PackedPayload {
 // in directory order, in SimilarityOrder, PairOrder and SharedStringOrder (at the same time, in
 // threads) and keeps the smallest container; a tie goes to the order named first. At the smallest
 // effort, on images of at most kPairOrderLimit blocks, single blocks of the kept order then move by
-// up to four places wherever the image packs smaller at the default effort, and that order is
-// kept when it packs smaller at the smallest. The same files and options always give the same bytes.
+// up to eight places wherever the image packs smaller at the default effort (for up to four
+// rounds over all blocks), and that order is kept when it packs smaller at the smallest. The same files and options always give the same bytes.
 PackedPayload PackPayload(const std::vector<PackFile>& files, const PackOptions& options);
 
 // The C++ header that the installer build includes: FileCount and PayloadImageSize.

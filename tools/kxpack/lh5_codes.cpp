@@ -2,8 +2,10 @@
 // length and distance class (optimal lengths of at most 16 bits, by package-merge where a plain
 // Huffman code is deeper), and how the header writes them: the zero runs and the code of the
 // main-code lengths, tighter limits where they make header and symbols smaller together, and
-// the count-0 form of a code with one symbol. It also gives the exact size in bits of the
-// block's header and symbols, which every choice of the parse and the split rests on.
+// the count-0 form of a code with one symbol; at the smallest effort also main-code lengths
+// chosen together with what writing each length in the header costs. It also gives the exact
+// size in bits of the block's header and symbols, which every choice of the parse and the split
+// rests on.
 #include <algorithm>
 
 #include "lh5_steps.h"
@@ -109,6 +111,64 @@ void CanonicalCodes(const uint8_t* lens, int n, uint16_t* codes) {
   }
   for (int s = 0; s < n; ++s)
     if (lens[s]) codes[s] = uint16_t(next[lens[s]]++);
+}
+
+// Lengths of at most 16 bits for the used symbols (freq not 0, at least two) that make a complete
+// code with the least sum of freq[s] * l + lenCost[l], where lenCost[l] is what the header
+// spends on writing the length l. Exact: taken in falling frequency the lengths rise, so a search
+// over the symbols in that order and the free code words of the present length finds the best.
+bool OptimalLengths(const uint32_t* freq, int n, const uint32_t* lenCost, uint8_t* lens) {
+  int used[kNumMain];
+  int m = 0;
+  for (int s = 0; s < n; ++s)
+    if (freq[s]) used[m++] = s;
+  if (m < 2) return false;
+  std::stable_sort(used, used + m, [&](int x, int y) { return freq[x] > freq[y]; });
+  // cost[l][r] for symbols i..: the least cost of the symbols from i on when r code words of
+  // length l are free (those before took the rest of the code space); more free words than
+  // symbols left would leave the code incomplete. Only the row of i + 1 is kept. how[i][l][r]:
+  // 1 gives symbol i the length l, 2 goes a bit deeper.
+  constexpr uint32_t kInf = UINT32_MAX;
+  const size_t width = size_t(m) + 1, levels = kMaxBits + 1;
+  static thread_local std::vector<uint32_t> below, row;
+  static thread_local std::vector<uint8_t> how;
+  below.assign(levels * width, kInf);
+  row.assign(levels * width, kInf);
+  how.assign(size_t(m) * levels * width, 0);
+  for (int l = 0; l <= kMaxBits; ++l) below[size_t(l) * width] = 0;  // no symbols left, none free
+  for (int i = m - 1; i >= 0; --i) {
+    const uint32_t f = freq[used[i]];
+    uint8_t* choice = how.data() + size_t(i) * levels * width;
+    for (int l = kMaxBits; l >= 0; --l) {
+      uint32_t* cur = row.data() + size_t(l) * width;
+      const uint32_t* rest = below.data() + size_t(l) * width;
+      const uint32_t* deeper = l < kMaxBits ? row.data() + size_t(l + 1) * width : nullptr;
+      const int top = std::min(m - i, l < 20 ? 1 << l : m);
+      const uint32_t price = f * uint32_t(l) + lenCost[l];
+      cur[0] = kInf;
+      for (int r = 1; r <= m - i; ++r) {
+        uint32_t best = kInf;
+        uint8_t c = 0;
+        if (r <= top) {
+          if (l > 0 && rest[r - 1] != kInf) best = rest[r - 1] + price, c = 1;
+          if (deeper && 2 * r <= m - i && deeper[2 * r] < best) best = deeper[2 * r], c = 2;
+        }
+        cur[r] = best;
+        choice[size_t(l) * width + size_t(r)] = c;
+      }
+    }
+    below.swap(row);
+  }
+  if (below[1] == kInf) return false;  // more than 2^16 symbols: cannot happen here
+  auto at = [&](int i, int l, int r) { return (size_t(i) * levels + size_t(l)) * width + size_t(r); };
+  for (int s = 0; s < n; ++s) lens[s] = 0;
+  for (int i = 0, l = 0, r = 1; i < m;) {
+    if (how[at(i, l, r)] == 1)
+      lens[used[i++]] = uint8_t(l), --r;
+    else
+      ++l, r *= 2;
+  }
+  return true;
 }
 
 namespace {
@@ -217,6 +277,41 @@ void DesignLenCode(BlockCodes& bc, int rounds) {
       symCost[s] = trial.lenOnly >= 0 ? (trial.lenOnly == s ? 0.0 : 8.0) : (trial.lenLen[s] ? trial.lenLen[s] : 6.0);
   }
   bc.headerBits += bestBits;  // includes the main count field
+  bc.lenHeaderBits = bestBits;
+}
+
+// Chooses the main-code lengths again with what the length code spends on each length (a length
+// it does not carry yet is priced as its longest), designs the length code for them, and keeps
+// them while header and symbols shrink together. Optimal lengths for the symbols alone often
+// use a length or two that few symbols share, which the header pays for.
+void TuneMainLengths(const Stats& st, BlockCodes& bc) {
+  for (int round = 0; round < 4; ++round) {
+    uint32_t lenCost[kMaxBits + 1] = {};
+    int longest = 0;
+    for (int t = 0; t < kNumLenCode; ++t) longest = std::max<int>(longest, bc.lenLen[t]);
+    for (int l = 1; l <= kMaxBits; ++l) {
+      const int t = l + 2;  // the length-code symbol of length l
+      if (bc.lenOnly >= 0)
+        lenCost[l] = bc.lenOnly == t ? 0 : 1;
+      else
+        lenCost[l] = bc.lenLen[t] ? bc.lenLen[t] : uint32_t(longest);
+    }
+    BlockCodes trial;
+    if (!OptimalLengths(st.main, kNumMain, lenCost, trial.mainLen)) return;
+    if (std::memcmp(trial.mainLen, bc.mainLen, sizeof bc.mainLen) == 0) return;
+    trial.headerBits = bc.headerBits - bc.lenHeaderBits;
+    trial.bodyBits = 0;
+    for (int s = 0; s < kNumMain; ++s) trial.bodyBits += uint64_t(st.main[s]) * trial.mainLen[s];
+    DesignLenCode(trial, 4);
+    if (trial.Total() >= bc.Total()) return;
+    std::memcpy(bc.mainLen, trial.mainLen, sizeof bc.mainLen);
+    std::memcpy(bc.lenLen, trial.lenLen, sizeof bc.lenLen);
+    bc.lenOnly = trial.lenOnly;
+    bc.lenTokens.swap(trial.lenTokens);
+    bc.headerBits = trial.headerBits;
+    bc.lenHeaderBits = trial.lenHeaderBits;
+    bc.bodyBits = trial.bodyBits;
+  }
 }
 
 }  // namespace
@@ -238,10 +333,10 @@ int AuxHeaderBits(const uint8_t* lens, int size, int countWidth, int special, in
   return bits;
 }
 
-// Designs all three codes of a block for the given statistics. rounds: how hard to work on
-// the length code (1 is a good estimate, 3 or 4 finds the smallest header).
+// Designs all three codes of a block for the given statistics (see lh5_steps.h for rounds).
 void DesignBlock(const Stats& st, int rounds, BlockCodes& bc) {
   bc.headerBits = 16;
+  bc.lenHeaderBits = 0;
   bc.lenCount = 0;
   bc.limited = false;
   bc.bodyBits = 0;
@@ -262,6 +357,7 @@ void DesignBlock(const Stats& st, int rounds, BlockCodes& bc) {
     bc.limited = LimitedLengths(st.main, kNumMain, kMaxBits, bc.mainLen);
     for (int s = 0; s < kNumMain; ++s) bc.bodyBits += uint64_t(st.main[s]) * bc.mainLen[s];
     DesignLenCode(bc, rounds);
+    if (rounds >= kTunedRounds) TuneMainLengths(st, bc);
   }
 
   used = 0, only = 0;

@@ -22,10 +22,12 @@ struct Effort {
   int segmentPasses;  // whole-segment parses before the split
   int passes;         // refining passes per block
   bool secondSplit;   // split the refined parse again, refine harder, keep the smaller
+  int design;         // DesignBlock rounds that size every block: 4, or kTunedRounds
+  int restarts;       // restarts per final block from shaken costs
 };
 
 Effort EffortOf(const Lh5Options& opt) {
-  Effort e = opt.effort == Lh5Effort::kSmallest ? Effort{4, 6, true} : Effort{2, 3, false};
+  Effort e = opt.effort == Lh5Effort::kSmallest ? Effort{4, 6, true, kTunedRounds, 32} : Effort{2, 3, false, 4, 0};
   if (opt.passes > 0) e.passes = opt.passes;
   return e;
 }
@@ -52,8 +54,9 @@ class SegmentEncoder {
     }
 
     const size_t limit = opt_.maxBlockSymbols;
-    std::vector<Block> blocks = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks);
-    for (Block& blk : blocks) RefineBlock(blk, data_, parser_, effort_.passes, false, limit);
+    const int design = effort_.design;
+    std::vector<Block> blocks = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks, kGrain, design);
+    for (Block& blk : blocks) RefineBlock(blk, data_, parser_, effort_.passes, false, limit, design);
     if (effort_.secondSplit) {
       // The refined parse suits other boundaries than the first one did: split it again, with
       // the first cuts considered at several spacings, refine those blocks harder (from other
@@ -71,10 +74,10 @@ class SegmentEncoder {
           const size_t spacing = SplitGrain(tokens.size(), limit, grain);
           if (spacing == tried) continue;
           tried = spacing;
-          std::vector<Block> again = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks, grain);
+          std::vector<Block> again = SplitIntoBlocks(tokens, a, limit, opt_.splitBlocks, grain, design);
           uint64_t againBits = 0;
           for (Block& blk : again) {
-            RefineBlock(blk, data_, parser_, effort_.passes, true, limit);
+            RefineBlock(blk, data_, parser_, effort_.passes, true, limit, design);
             againBits += blk.bits;
           }
           if (againBits < bits) blocks.swap(again), bits = againBits, gained = true;
@@ -82,6 +85,9 @@ class SegmentEncoder {
         if (!gained) break;
       }
     }
+    // Last, restarts from shaken costs, which now and then leave the local optimum that the
+    // refinement settled in.
+    for (Block& blk : blocks) ShakeBlock(blk, parser_, effort_.restarts, limit, design);
     for (size_t k = 0; k < blocks.size(); ++k) Emit(blocks[k].tokens, b == end_ && k + 1 == blocks.size());
   }
 
@@ -94,7 +100,7 @@ class SegmentEncoder {
       const size_t lo = n * k / pieces, hi = n * (k + 1) / pieces;
       const Stats st = Stats::Of(tokens.data() + lo, hi - lo);
       BlockCodes bc;
-      DesignBlock(st, 4, bc);
+      DesignBlock(st, effort_.design, bc);
       if (last && k + 1 == pieces) FitLastBlock(bc, bw_.Bits());
       const uint64_t before = bw_.Bits();
       WriteBlock(bw_, bc, tokens.data() + lo, hi - lo);

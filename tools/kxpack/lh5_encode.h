@@ -32,7 +32,10 @@ enum class Lh5Effort {
   kSmallest,  // four whole-segment parses, then the refined parse split again (at three
               // spacings of the first cuts, for up to two rounds), six refining passes per block
               // and two more series from other starting costs; the match finder also reports
-              // the longest match of each farther distance class
+              // the longest match of each farther distance class; the main-code lengths are
+              // chosen together with what their header entries cost; and each final block is
+              // parsed again from 32 shaken copies of its costs (a fixed pseudo-random
+              // sequence), eight at a time on as many threads
 };
 
 struct Lh5Options {

@@ -3,10 +3,12 @@
 // any length 3..256 up to the longest one found, each at the cheapest distance class among the
 // matches at least that long, priced by a cost model. The costs come first from a rough guess,
 // then from the statistics of the previous parse, and last from the block's real code lengths;
-// refining a block parses it again and again that way and keeps the smallest exact result.
+// refining a block parses it again and again that way and keeps the smallest exact result, and
+// at the smallest effort it restarts from shaken costs to leave the local optimum it settles in.
 #include <algorithm>
 #include <cmath>
 
+#include "jobs.h"
 #include "lh5_steps.h"
 
 namespace kxpack {
@@ -136,7 +138,7 @@ namespace {
 // (the first time with the costs first, if given): first from its symbol frequencies
 // (fractional bits), then from the real code lengths, which are what the block will cost. A
 // phase ends early at a fixed point. Keeps the smallest result.
-void RefineFrom(Block& blk, Parser& parser, const CostModel* first, int passes, size_t maxSymbols) {
+void RefineFrom(Block& blk, Parser& parser, const CostModel* first, int passes, size_t maxSymbols, int design) {
   Stats st = Stats::Of(blk.tokens.data(), blk.tokens.size());
   BlockCodes bc;
   CostModel cm;
@@ -158,7 +160,7 @@ void RefineFrom(Block& blk, Parser& parser, const CostModel* first, int passes, 
     const bool fixedPoint = std::memcmp(&next, &st, sizeof st) == 0;
     st = next;
     if (trial.size() <= maxSymbols) {
-      DesignBlock(st, 4, bc);
+      DesignBlock(st, design, bc);
       if (bc.Total() < blk.bits) {
         blk.bits = bc.Total();
         blk.tokens.swap(trial);
@@ -177,16 +179,49 @@ void RefineFrom(Block& blk, Parser& parser, const CostModel* first, int passes, 
 // first guess, and costs that favour the longest matches), which now and then settle in a better
 // local optimum.
 void RefineBlock(Block& blk, const uint8_t* data, Parser& parser, int passes, bool moreStarts,
-                 size_t maxSymbols) {
-  RefineFrom(blk, parser, nullptr, passes, maxSymbols);
+                 size_t maxSymbols, int design) {
+  RefineFrom(blk, parser, nullptr, passes, maxSymbols, design);
   if (!moreStarts) return;
   CostModel start;
   InitialModel(data, blk.from, blk.to, start);
-  RefineFrom(blk, parser, &start, kStartPasses, maxSymbols);
+  RefineFrom(blk, parser, &start, kStartPasses, maxSymbols, design);
   for (int c = 0; c < 256; ++c) start.lit[c] = 9.0f;
   for (uint32_t l = kMinMatch; l <= kMaxMatch; ++l) start.len[l] = 8.0f - 0.01f * float(l);
   for (int j = 0; j < kNumDist; ++j) start.dist[j] = 1.0f;
-  RefineFrom(blk, parser, &start, kStartPasses, maxSymbols);
+  RefineFrom(blk, parser, &start, kStartPasses, maxSymbols, design);
+}
+
+// Restarts from shaken costs: the counts of the best parse so far, each scaled by a factor
+// between 0.7 and 1.3 from a fixed pseudo-random sequence per restart and block. The restarts of
+// a batch all start from the same parse and run at the same time, each on a parser of its own;
+// the smallest result of the batch (the first on a tie) is the start of the next batch, so the
+// result does not depend on the threads.
+void ShakeBlock(Block& blk, const Parser& parser, int restarts, size_t maxSymbols, int design) {
+  constexpr int kBatch = 8;
+  constexpr int kPasses = 6;
+  constexpr uint32_t kSpread = 30;  // percent either way
+  for (int first = 0; first < restarts; first += kBatch) {
+    const int count = std::min(kBatch, restarts - first);
+    const Stats base = Stats::Of(blk.tokens.data(), blk.tokens.size());
+    std::vector<Block> tries(size_t(count), blk);
+    RunJobs(size_t(count), [&](size_t k) {
+      uint64_t state = ((uint64_t(blk.from) << 20) ^ (uint64_t(first) + k)) * 0x9E3779B97F4A7C15ull + 1;
+      auto shaken = [&](uint32_t c) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const uint64_t percent = 100 - kSpread + state % (2 * kSpread + 1);
+        return c ? std::max<uint32_t>(1, uint32_t(c * percent / 100)) : 0;
+      };
+      Stats st = base;
+      for (int sym = 0; sym < kNumMain; ++sym) st.main[sym] = shaken(st.main[sym]);
+      for (int j = 0; j < kNumDist; ++j) st.dist[j] = shaken(st.dist[j]);
+      CostModel start;
+      ModelFromStats(st, start);
+      Parser mine(parser);
+      RefineFrom(tries[k], mine, &start, kPasses, maxSymbols, design);
+    }, kBatch);
+    for (Block& t : tries)
+      if (t.bits < blk.bits) blk = std::move(t);
+  }
 }
 
 }  // namespace lh5

@@ -99,7 +99,7 @@ size_t SplitGrain(size_t n, size_t limit, size_t grain) {
 }
 
 std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t limit, bool split,
-                                   size_t firstGrain) {
+                                   size_t firstGrain, int design) {
   const size_t n = tokens.size();
   std::vector<size_t> cuts;  // token indices, from 0 to n
   if (!split) {
@@ -156,7 +156,7 @@ std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, s
     blk.tokens.assign(tokens.begin() + long(cuts[k]), tokens.begin() + long(cuts[k + 1]));
     for (const Token& t : blk.tokens) pos += t.Length();
     blk.to = pos;
-    DesignBlock(Stats::Of(blk.tokens.data(), blk.tokens.size()), 4, bc);
+    DesignBlock(Stats::Of(blk.tokens.data(), blk.tokens.size()), design, bc);
     blk.bits = bc.Total();
     blocks.push_back(std::move(blk));
   }

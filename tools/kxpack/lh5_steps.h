@@ -1,5 +1,5 @@
-// The steps of the -lh5- encoder, shared by its files and by nothing else (lh5_encode.h is what
-// the encoder offers). Each step has a file of its own:
+// The steps of the -lh5- encoder, shared by its files and their tests and by nothing else
+// (lh5_encode.h is what the encoder offers). Each step has a file of its own:
 //   lh5_match.cpp   match finding: which earlier strings each position can copy
 //   lh5_parse.cpp   the cost model and parse: which literals and matches stand for a stretch
 //   lh5_split.cpp   block splitting: where one block's codes end and the next block's begin
@@ -133,6 +133,7 @@ struct BlockCodes {
   int lenCount = 0;  // a larger count field for the length code than its lengths need
   std::vector<LenToken> lenTokens;                 // the main-code lengths, as written
   uint64_t headerBits = 0;
+  uint64_t lenHeaderBits = 0;  // of headerBits: the length code and the main-code lengths
   uint64_t bodyBits = 0;
   uint64_t Total() const { return headerBits + bodyBits; }
 };
@@ -142,10 +143,17 @@ struct BlockCodes {
 bool LimitedLengths(const uint32_t* freq, int n, int maxBits, uint8_t* lens);
 // Canonical codes: shorter codes first, within a length in symbol order.
 void CanonicalCodes(const uint8_t* lens, int n, uint16_t* codes);
+// The complete code of at most 16 bits with the least sum of freq[s] * l + lenCost[l] over the
+// used symbols (lenCost has kMaxBits + 1 entries: what writing each length costs); false when
+// fewer than two symbols are used.
+bool OptimalLengths(const uint32_t* freq, int n, const uint32_t* lenCost, uint8_t* lens);
 // Bits of a length-code or distance-code length set as WriteAuxLengths writes it.
 int AuxHeaderBits(const uint8_t* lens, int size, int countWidth, int special, int minCount = 0);
 // Designs all three codes of a block for the given statistics. rounds: how hard to work on the
-// length code (1 is a good estimate, 3 or 4 finds the smallest header).
+// length code (1 is a good estimate, 3 or 4 finds the smallest header); kTunedRounds also
+// chooses the main-code lengths again together with what their header entries cost, which
+// saves a few bytes per block at several times the work.
+constexpr int kTunedRounds = 5;
 void DesignBlock(const Stats& st, int rounds, BlockCodes& bc);
 // Makes the stream's last block suit other decoders (see lh5_codes.cpp).
 void FitLastBlock(BlockCodes& bc, uint64_t streamBitsBefore);
@@ -213,9 +221,12 @@ struct Block {
 
 // Improves a block's parse by parsing it again with the costs its present parse implies, passes
 // times at most; with moreStarts also from two other starting costs. Keeps the smallest result
-// of at most maxSymbols symbols.
+// of at most maxSymbols symbols, each sized by DesignBlock with design rounds.
 void RefineBlock(Block& blk, const uint8_t* data, Parser& parser, int passes, bool moreStarts,
-                 size_t maxSymbols);
+                 size_t maxSymbols, int design);
+// Improves it further by restarts from costs near those of its best parse, shaken at random
+// (a fixed sequence, the same on every run), in batches that run on several threads.
+void ShakeBlock(Block& blk, const Parser& parser, int restarts, size_t maxSymbols, int design);
 
 // --- block splitting (lh5_split.cpp) -------------------------------------------------------------
 
@@ -226,8 +237,9 @@ void RefineBlock(Block& blk, const uint8_t* data, Parser& parser, int passes, bo
 constexpr size_t kGrain = 256;
 // The spacing the split of n symbols uses for a given grain.
 size_t SplitGrain(size_t n, size_t maxSymbols, size_t grain);
+// Each block is sized by DesignBlock with design rounds.
 std::vector<Block> SplitIntoBlocks(const std::vector<Token>& tokens, size_t a, size_t maxSymbols, bool split,
-                                   size_t grain = kGrain);
+                                   size_t grain, int design);
 
 }  // namespace lh5
 }  // namespace kxpack

@@ -21,7 +21,12 @@ bool IsReservedDeviceName(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) {
+  std::string quoted(1, '"');
+  quoted.append(name);
+  quoted += '"';
+  return quoted;
+}
 
 std::string ByteText(unsigned char c) {
   static const char digits[] = "0123456789ABCDEF";

@@ -107,6 +107,13 @@ TEST(MakeContainer, InstallerDecoderGivesTheImageBack) {
   EXPECT_TRUE(image == p.image);
 }
 
+// "f" and the number: the file names of the many-block tests.
+std::string Numbered(size_t i) {
+  std::string name(1, 'f');
+  name += std::to_string(i);
+  return name;
+}
+
 std::string Noise(size_t n, uint32_t seed) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
@@ -194,7 +201,7 @@ TEST(PackPayload, KeepsTheSimilarityOrderOnlyWhenItPacksSmaller) {
 TEST(SharedStringOrder, ManyBlocksMeetOnlyWithinTheBand) {
   std::vector<PackFile> files;
   for (size_t i = 0; i < kPairOrderLimit + 6; ++i)
-    files.push_back(File("f" + std::to_string(1000 + i), Noise(3000, uint32_t(i + 1))));
+    files.push_back(File(Numbered(1000 + i), Noise(3000, uint32_t(i + 1))));
   const size_t near = kSharedStringBand - 1, far = 3 * kSharedStringBand;
   files[10 + near].data = files[10].data;
   files[10 + near].data[0] ^= 1;
@@ -209,7 +216,7 @@ TEST(SharedStringOrder, ManyBlocksMeetOnlyWithinTheBand) {
 // Pair trials are packings of every ordered pair: beyond kPairOrderLimit blocks they are not made.
 TEST(PairOrder, OnlyForImagesOfAFewBlocks) {
   std::vector<PackFile> files;
-  for (size_t i = 0; i <= kPairOrderLimit; ++i) files.push_back(File("f" + std::to_string(i), std::to_string(i)));
+  for (size_t i = 0; i <= kPairOrderLimit; ++i) files.push_back(File(Numbered(i), std::to_string(i)));
   EXPECT_TRUE(PairOrder(BuildImage(files), files).empty());
   files.pop_back();
   EXPECT_EQ(PairOrder(BuildImage(files), files).size(), kPairOrderLimit);
