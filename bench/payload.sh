@@ -181,4 +181,5 @@ for set in "${sets[@]}"; do
 done
 echo "  (decode and encode times are whole processes; on the small sets start-up dominates; kxpack pack"
 echo "   packs up to four block orders at once, on up to four threads, and on up to 64 blocks also"
-echo "   packs every pair of blocks)"
+echo "   packs every pair of blocks; --smallest then tries block moves on up to 16 threads and"
+echo "   restarts each block's parse on up to 8)"
