@@ -143,7 +143,7 @@ bool OptimalLengths(const uint32_t* freq, int n, const uint32_t* lenCost, uint8_
       uint32_t* cur = row.data() + size_t(l) * width;
       const uint32_t* rest = below.data() + size_t(l) * width;
       const uint32_t* deeper = l < kMaxBits ? row.data() + size_t(l + 1) * width : nullptr;
-      const int top = std::min(m - i, l < 20 ? 1 << l : m);
+      const int top = std::min(m - i, 1 << l);  // no more free words than the length has
       const uint32_t price = f * uint32_t(l) + lenCost[l];
       cur[0] = kInf;
       for (int r = 1; r <= m - i; ++r) {
@@ -277,13 +277,13 @@ void DesignLenCode(BlockCodes& bc, int rounds) {
       symCost[s] = trial.lenOnly >= 0 ? (trial.lenOnly == s ? 0.0 : 8.0) : (trial.lenLen[s] ? trial.lenLen[s] : 6.0);
   }
   bc.headerBits += bestBits;  // includes the main count field
-  bc.lenHeaderBits = bestBits;
 }
 
 // Chooses the main-code lengths again with what the length code spends on each length (a length
 // it does not carry yet is priced as its longest), designs the length code for them, and keeps
 // them while header and symbols shrink together. Optimal lengths for the symbols alone often
-// use a length or two that few symbols share, which the header pays for.
+// use a length or two that few symbols share, which the header pays for. Runs right after
+// DesignLenCode, while bc's header holds only the symbol count and the length code.
 void TuneMainLengths(const Stats& st, BlockCodes& bc) {
   for (int round = 0; round < 4; ++round) {
     uint32_t lenCost[kMaxBits + 1] = {};
@@ -299,7 +299,7 @@ void TuneMainLengths(const Stats& st, BlockCodes& bc) {
     BlockCodes trial;
     if (!OptimalLengths(st.main, kNumMain, lenCost, trial.mainLen)) return;
     if (std::memcmp(trial.mainLen, bc.mainLen, sizeof bc.mainLen) == 0) return;
-    trial.headerBits = bc.headerBits - bc.lenHeaderBits;
+    trial.headerBits = 16;  // the symbol count, as bc held before its length code was added
     trial.bodyBits = 0;
     for (int s = 0; s < kNumMain; ++s) trial.bodyBits += uint64_t(st.main[s]) * trial.mainLen[s];
     DesignLenCode(trial, 4);
@@ -309,7 +309,6 @@ void TuneMainLengths(const Stats& st, BlockCodes& bc) {
     bc.lenOnly = trial.lenOnly;
     bc.lenTokens.swap(trial.lenTokens);
     bc.headerBits = trial.headerBits;
-    bc.lenHeaderBits = trial.lenHeaderBits;
     bc.bodyBits = trial.bodyBits;
   }
 }
@@ -336,7 +335,6 @@ int AuxHeaderBits(const uint8_t* lens, int size, int countWidth, int special, in
 // Designs all three codes of a block for the given statistics (see lh5_steps.h for rounds).
 void DesignBlock(const Stats& st, int rounds, BlockCodes& bc) {
   bc.headerBits = 16;
-  bc.lenHeaderBits = 0;
   bc.lenCount = 0;
   bc.limited = false;
   bc.bodyBits = 0;

@@ -133,7 +133,6 @@ struct BlockCodes {
   int lenCount = 0;  // a larger count field for the length code than its lengths need
   std::vector<LenToken> lenTokens;                 // the main-code lengths, as written
   uint64_t headerBits = 0;
-  uint64_t lenHeaderBits = 0;  // of headerBits: the length code and the main-code lengths
   uint64_t bodyBits = 0;
   uint64_t Total() const { return headerBits + bodyBits; }
 };
