@@ -1,5 +1,5 @@
 // The one global record of the run, with its initial values.
-#include "driver.h"
+#include "base.h"
 #include "../payload/payload.h"
 
 InstallStateRecord InstallState = {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver.h"
+#include "base.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // buffer as it says.
 #include <string.h>
 
-#include "driver.h"
+#include "base.h"
 
 int CopyText(char* buffer, size_t size, const char* text) {
   if (size == 0) return 0;
