@@ -82,4 +82,12 @@ TEST(PathText, CutAtLastBackslash) {
   }
 }
 
+TEST(PathText, EqualsIgnoringCaseFoldsAsciiOnly) {
+  EXPECT_TRUE(EqualsIgnoringCase("/QuIcK", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("-quick", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("/quic", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("/quickly", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("/qu\xC9" "ck", "/qu\xE9" "ck"));  // only ASCII letters fold
+}
+
 }  // namespace
