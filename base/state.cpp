@@ -1,6 +1,6 @@
 // The one global record of the run, with its initial values.
 #include "base.h"
-#include "../payload/payload.h"
+#include "payloadformat.h"
 
 InstallStateRecord InstallState = {
     .InstallDir = "",
