@@ -1,21 +1,7 @@
-// Command-line splitting and the small text tests of the driver; no Windows calls.
+// Command-line splitting and the COMSPEC test of the driver; no Windows calls.
 #include <string.h>
 
 #include "driver.h"
-
-namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-int EqualsIgnoringCase(const char* a, const char* b) {
-  while (*a && FoldAscii(*a) == FoldAscii(*b)) {
-    a++;
-    b++;
-  }
-  return FoldAscii(*a) == FoldAscii(*b);
-}
 
 int IsLegacyShell(const char* comSpec) {
   size_t length = strlen(comSpec);

@@ -3,7 +3,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "driver.h"
+#include "base.h"
 #include "extract.h"
 #include "payload.h"
 #include "resource.h"

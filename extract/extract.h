@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "driver.h"
+#include "base.h"
 
 // The lines of the replace question: path, size, date and time; 299 characters and the NUL.
 enum { FileLineSize = 300 };

@@ -2,7 +2,7 @@
 // run, and the static image area it unpacks into.
 #include <windows.h>
 
-#include "driver.h"
+#include "base.h"
 #include "payload.h"
 #include "payload_info.h"  // generated: FileCount and PayloadImageSize of the built-in payload
 #include "../resources/resource.h"

@@ -1,12 +1,6 @@
 // The payload: the container resource, the unpacked archive image with its file directory,
-// the per-file checksum and the -lh5- stream decoder.
-//
-// Container (little-endian):          Archive image:
-//   0  u8   Method (0 lzh, 1 word runs)   0   13-byte header (skipped)
-//   1  u32  ImageSize (method 0)          13  FileCount entries, back to back:
-//   5  ...  compressed stream                   u32 DataOffset, u32 DataSize, u16 DataCrc,
-//                                               Path (backslashes, NUL-terminated)
-//                                         ..  data region (shared blocks stored once)
+// the per-file checksum and the -lh5- stream decoder. The byte layout of the container and the
+// image, with its constants, is the payload format's (payloadformat.h).
 //
 // Everything here but the _WIN32 part (the resource and the static image area) is plain logic
 // and builds natively too.
@@ -15,23 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum {
-  MethodLzh = 0,
-  MethodWordRuns = 1,
-  ContainerHeaderSize = 5,   // Method and ImageSize
-  ImageHeaderSize = 13,
-  DirectoryStart = 13,
-  EntryFixedSize = 11,       // DataOffset, DataSize, DataCrc and the path's NUL
-  WordRunStep = 4096,
-};
-
-// The fixed local time of every written file: 2000-01-01 03:07:00.
-enum : uint16_t { ReleaseStampDate = 0x2821, ReleaseStampTime = 0x18E0 };
-
-// The little-endian u32 at p (every multi-byte field of the container and the image).
-inline uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+#include "payloadformat.h"
 
 // CRC-CCITT table (polynomial 0x1021, most significant bit first).
 extern const uint16_t CrcTable[256];

@@ -11,7 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "driver.h"
+#include "base.h"
 
 enum {
   UninstallPageTemplateLength = 849,  // the page's text with its four "%s" still in it

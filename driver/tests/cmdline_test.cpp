@@ -72,7 +72,7 @@ TEST(SplitCommandLine, FewerSlotsThanTokens) {
   EXPECT_STREQ(slots[1], "a");
 }
 
-TEST(ShellText, LegacyShellAndCaseFolding) {
+TEST(ShellText, LegacyShell) {
   struct {
     const char* comSpec;
     int legacy;
@@ -81,12 +81,6 @@ TEST(ShellText, LegacyShellAndCaseFolding) {
       {"com", 0},                      {"", 0},            {"xcom", 0}, {"C:\\a.com ", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(IsLegacyShell(c.comSpec), c.legacy) << c.comSpec;
-
-  EXPECT_TRUE(EqualsIgnoringCase("/QuIcK", "/quick"));
-  EXPECT_FALSE(EqualsIgnoringCase("-quick", "/quick"));
-  EXPECT_FALSE(EqualsIgnoringCase("/quic", "/quick"));
-  EXPECT_FALSE(EqualsIgnoringCase("/quickly", "/quick"));
-  EXPECT_FALSE(EqualsIgnoringCase("/qu\xC9" "ck", "/qu\xE9" "ck"));  // only ASCII letters fold
 }
 
 }  // namespace

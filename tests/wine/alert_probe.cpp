@@ -3,7 +3,7 @@
 // The message cycles through the letters a to z, ending in "|" so that a cut is visible.
 #include <windows.h>
 
-#include "driver.h"
+#include "base.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   static char message[4096];

@@ -1,8 +1,22 @@
 // Bounded copies, appends and cuts of texts and paths: each either fits whole or leaves the
-// buffer as it says.
+// buffer as it says; and the ASCII-only case-insensitive comparison.
 #include <string.h>
 
-#include "driver.h"
+#include "base.h"
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+int EqualsIgnoringCase(const char* a, const char* b) {
+  while (*a && FoldAscii(*a) == FoldAscii(*b)) {
+    a++;
+    b++;
+  }
+  return FoldAscii(*a) == FoldAscii(*b);
+}
 
 int CopyText(char* buffer, size_t size, const char* text) {
   if (size == 0) return 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver.h"
+#include "base.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The one global record of the run, with its initial values.
-#include "driver.h"
-#include "../payload/payload.h"
+#include "base.h"
+#include "payloadformat.h"
 
 InstallStateRecord InstallState = {
     .InstallDir = "",

@@ -1,6 +1,6 @@
 // The example sets: which flag chooses each, where its files lie in the archive, its box on the
 // example-projects page, its batch file and its Start-menu folder.
-#include "driver.h"
+#include "base.h"
 
 const ExampleSet ExampleSets[ExampleSetCount] = {
     {&InstallStateRecord::SelectIde, "Demomsdev\\", 105, nullptr, "Visual Studio Demos"},

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver.h"
+#include "base.h"
 
 namespace {
 
@@ -80,6 +80,14 @@ TEST(PathText, CutAtLastBackslash) {
     EXPECT_EQ(CutAtLastBackslash(buffer), c.cut) << c.path;
     EXPECT_STREQ(buffer, c.rest) << c.path;
   }
+}
+
+TEST(PathText, EqualsIgnoringCaseFoldsAsciiOnly) {
+  EXPECT_TRUE(EqualsIgnoringCase("/QuIcK", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("-quick", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("/quic", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("/quickly", "/quick"));
+  EXPECT_FALSE(EqualsIgnoringCase("/qu\xC9" "ck", "/qu\xE9" "ck"));  // only ASCII letters fold
 }
 
 }  // namespace

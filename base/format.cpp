@@ -3,7 +3,7 @@
 // messages rely on.
 #include <string.h>
 
-#include "driver.h"
+#include "base.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "driver.h"
+#include "base.h"
 
 namespace {
 

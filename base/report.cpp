@@ -1,7 +1,7 @@
 // Message boxes, the exit, and the file-existence test.
 #include <windows.h>
 
-#include "driver.h"
+#include "base.h"
 
 const char InstallerCaption[] = "Norvale Kestrix Installation";
 

@@ -1,0 +1,107 @@
+// The ground floor of the installer, below every subsystem: the one global InstallState record,
+// the table of example sets, message boxes, the exit, the text formatter and the bounded text
+// helpers.
+//
+// Two libraries: plain logic (InstallState, ExampleSets, FormatText, FormatTextV and the text
+// helpers; no Windows calls, built natively for the unit tests too) and the Windows part
+// (AlertUser, QuitInstaller, FileExistsIn).
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+// ---------------------------------------------------------------------------------------------
+// InstallState: everything the run knows, for the whole process. Flags are 0 or 1; texts are
+// NUL-terminated ANSI strings in buffers of PathBufferSize (259 characters and the NUL).
+
+enum { PathBufferSize = 260 };
+
+struct InstallStateRecord {
+  char InstallDir[PathBufferSize];
+  char MenuDir[PathBufferSize];
+  void* ProgramsRoot;  // shell item id list of the Programs folder, or null
+  char ComSpec[PathBufferSize];
+  int LegacyShellMode;
+  const char* ShellSwitchPrefix;  // "" or "/E:4096 "
+  const char* PathQuote;          // "" or "\""
+  char ShortInstallDir[PathBufferSize];
+  char IdeCommand[PathBufferSize];
+  char VcVarsPath[PathBufferSize];
+  char BorlandToolPath[PathBufferSize];
+  char WatcomEnvPath[PathBufferSize];
+  int VcOffPath, BorlandOffPath, WatcomOffPath;
+  int SelectIde, SelectVc, SelectBorland, SelectWatcom, SelectDelphi;
+  int ExamplesFirstVisit;
+  int WizardFinished;
+  uint32_t DirectoryCursor;  // offset of the next directory entry in the archive image
+  int ReplaceAll;
+  int QuickMode;
+};
+
+extern InstallStateRecord InstallState;
+
+// The example sets of the payload, in their fixed order (the wizard's check boxes, the extraction
+// filter, the batch files and the Start-menu folders all use this one table).
+enum { SetIde, SetVc, SetBorland, SetWatcom, SetDelphi, ExampleSetCount };
+
+struct ExampleSet {
+  int InstallStateRecord::*Flag;  // its Select flag
+  const char* FolderPrefix;       // archive folder, ending in a backslash; null for Delphi
+  int CheckBox;                   // id of its box on the example-projects page
+  const char* BatchFile;          // environment batch file in InstallDir; null: none
+  const char* MenuFolder;         // Start-menu sub-folder of its shortcuts; null: none
+};
+
+extern const ExampleSet ExampleSets[ExampleSetCount];
+
+// Caption of every message box of the installer.
+extern const char InstallerCaption[];
+
+// The longest message AlertUser shows; longer ones are replaced by "Internal: Error message too long".
+enum { MaxMessageLength = 256 };
+
+// ---------------------------------------------------------------------------------------------
+// Plain logic.
+
+// printf-style formatter of every message, path and written text. Conversions: %s (null prints
+// "(null)"), %i and %d (signed 32-bit decimal), %u, %x, %X, %o, %c, %p (a 32-bit value as eight
+// upper-case hex digits), %%. Flags, width, precision and size letters are accepted and ignored.
+// At any other character inside a conversion (or the end of the format) formatting stops and the
+// rest of the format, from that conversion's percent sign on, is copied unchanged.
+//
+// Writes at most outSize - 1 characters and a NUL (nothing when outSize is 0). Returns the length
+// the complete result has, so a result >= outSize means it was cut to fit.
+int FormatText(char* out, size_t outSize, const char* format, ...);
+int FormatTextV(char* out, size_t outSize, const char* format, va_list values);
+
+// Copies text into buffer (size bytes) when it fits with its NUL: 1. Otherwise 0, and buffer
+// holds the empty text.
+int CopyText(char* buffer, size_t size, const char* text);
+
+// Appends tail to the text in buffer (size bytes) when the result fits with its NUL: 1.
+// Otherwise 0, and buffer is unchanged.
+int AppendText(char* buffer, size_t size, const char* tail);
+
+// Appends a backslash and name to path (size bytes) when the result fits: 1. Otherwise 0, and
+// path is unchanged.
+int AppendComponent(char* path, size_t size, const char* name);
+
+// Cuts path at its last backslash (the backslash goes too): 1. No backslash: 0, path unchanged.
+int CutAtLastBackslash(char* path);
+
+// ASCII-only case-insensitive equality.
+int EqualsIgnoringCase(const char* a, const char* b);
+
+// ---------------------------------------------------------------------------------------------
+// Windows.
+
+// Formats a message and shows it in the OK/Cancel warning box; Cancel ends the run with exit
+// code 1, so AlertUser returns only after OK (or when the box could not be shown).
+void AlertUser(const char* format, ...);
+
+// Ends the process with the exit code, without clean-up.
+[[noreturn]] void QuitInstaller(unsigned exitCode);
+
+// 1 if directory\name (or name alone, when directory is null) names an existing file or folder.
+int FileExistsIn(const char* directory, const char* name);
