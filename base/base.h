@@ -1,10 +1,11 @@
 // The ground floor of the installer, below every subsystem: the one global InstallState record,
-// the table of example sets, message boxes, the exit, the text formatter and the bounded text
-// helpers.
+// the table of example sets, message boxes, the exit, the text formatter, the bounded text
+// helpers and the length rule of folders.
 //
-// Two libraries: plain logic (InstallState, ExampleSets, FormatText, FormatTextV and the text
-// helpers; no Windows calls, built natively for the unit tests too) and the Windows part
-// (AlertUser, QuitInstaller, FileExistsIn).
+// Two libraries: plain logic (InstallState, ExampleSets, FormatText, FormatTextV, the text
+// helpers and the folder length rule; no Windows calls, built natively for the unit tests too)
+// and the Windows part (AlertUser, QuitInstaller, FileExistsIn, CreateFolder,
+// CreateAndEnterFolder).
 #pragma once
 
 #include <stdarg.h>
@@ -93,6 +94,13 @@ int CutAtLastBackslash(char* path);
 // ASCII-only case-insensitive equality.
 int EqualsIgnoringCase(const char* a, const char* b);
 
+// The length rule of every folder the installer creates or enters: its full path may have at
+// most LongestFolderPath characters. fullLength is what GetFullPathNameA answered for it (the
+// length, or the size it needs when that is more than the buffer; 0 when it failed, and error
+// is then its last error: Wine fails with ERROR_FILENAME_EXCED_RANGE for a path of 260 or more).
+enum { LongestFolderPath = 258 };
+int IsFolderPathTooLong(uint32_t fullLength, uint32_t error);
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
@@ -105,3 +113,9 @@ void AlertUser(const char* format, ...);
 
 // 1 if directory\name (or name alone, when directory is null) names an existing file or folder.
 int FileExistsIn(const char* directory, const char* name);
+
+// CreateDirectoryA and SetCurrentDirectoryA, refused (0, GetLastError ERROR_FILENAME_EXCED_RANGE)
+// for a folder whose full path breaks the length rule: the creation's result is not examined,
+// the result is the change's. CreateFolder only creates (its result is CreateDirectoryA's).
+int CreateAndEnterFolder(const char* path);
+int CreateFolder(const char* path);

@@ -39,8 +39,7 @@ void ReadShellMode(void) {
 
 void EnterInstallDir(void) {
   ShowPhase("Creating Directories...");
-  CreateDirectoryA(InstallState.InstallDir, nullptr);
-  if (!SetCurrentDirectoryA(InstallState.InstallDir)) {
+  if (!CreateAndEnterFolder(InstallState.InstallDir)) {
     DWORD error = GetLastError();
     AlertUser("Error creating installation directory %s, Win32 error code: %p", InstallState.InstallDir,
               error);
@@ -50,8 +49,8 @@ void EnterInstallDir(void) {
 }
 
 // The short (8.3) form of InstallDir when it has a blank and the lookup gives one that fits;
-// InstallDir itself otherwise. After the Start-menu phase the current directory is MenuDir, so a
-// relative InstallDir is looked up from there (and is then usually not found).
+// InstallDir itself otherwise. (The wizard made a typed relative InstallDir absolute, so the
+// current directory, MenuDir by now, does not matter.)
 void SetShortInstallDir(void) {
   if (strchr(InstallState.InstallDir, ' ')) {
     DWORD length = GetShortPathNameA(InstallState.InstallDir, InstallState.ShortInstallDir, PathBufferSize);

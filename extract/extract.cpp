@@ -20,15 +20,16 @@ void StampReleaseTime(HANDLE file) {
 
 // Tries to create the directory buffer[0..end), and when that fails its own parents first and
 // then it once more. buffer is restored before returning; GetLastError is left as the last
-// CreateDirectoryA set it.
+// attempt set it. A folder too long to be made (ERROR_FILENAME_EXCED_RANGE) ends the chain: no
+// parent is made for it.
 int CreateDirectoryChain(char* buffer, size_t end) {
   char saved = buffer[end];
   buffer[end] = '\0';
-  int made = CreateDirectoryA(buffer, nullptr) != 0;
-  if (!made) {
+  int made = CreateFolder(buffer);
+  if (!made && GetLastError() != ERROR_FILENAME_EXCED_RANGE) {
     char* parentEnd = strrchr(buffer, '\\');
     if (parentEnd != nullptr && CreateDirectoryChain(buffer, static_cast<size_t>(parentEnd - buffer)))
-      made = CreateDirectoryA(buffer, nullptr) != 0;
+      made = CreateFolder(buffer);
   }
   buffer[end] = saved;
   return made;

@@ -19,8 +19,7 @@ void EnterSubfolder(const char* folderName) {
               static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     return;
   }
-  CreateDirectoryA(folder, nullptr);
-  if (!SetCurrentDirectoryA(folder)) {
+  if (!CreateAndEnterFolder(folder)) {
     DWORD error = GetLastError();
     AlertUser("Error creating directory %s, Win32 error code: %p", folder, error);
   }

@@ -51,8 +51,7 @@ void BuildStartMenu(void) {
   int length = BuildUninstallPage(page, sizeof page, InstallState.MenuDir, InstallState.InstallDir);
   if (length >= 0) WriteWholeFile("Uninstall.html", page, length);
 
-  CreateDirectoryA(InstallState.MenuDir, nullptr);
-  if (!SetCurrentDirectoryA(InstallState.MenuDir)) {
+  if (!CreateAndEnterFolder(InstallState.MenuDir)) {
     DWORD error = GetLastError();
     AlertUser("Error creating directory %s, Win32 error code: %p", InstallState.MenuDir, error);
   }

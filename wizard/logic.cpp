@@ -9,6 +9,19 @@ const char ProductFolderEdition[] = " Evaluation Kit";
 
 namespace {
 
+int IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+int IsRelativeFolder(const char* path) {
+  if (path[0] == '\0') return 0;
+  if (path[1] == ':' && IsSeparator(path[2])) return 0;  // any drive character, as Windows takes it
+  if (IsSeparator(path[0]) && IsSeparator(path[1])) return 0;
+  return 1;
+}
+
+namespace {
+
 const char IdeWarning[] =
     "The install program was unable to locate the Visual Studio IDE Msdev.exe.\n"
     "The Visual Studio examples will be installed anyway, but they may fail to compile.";

@@ -90,11 +90,31 @@ void ShowDirectories(HWND page) {
   SendDlgItemMessageA(page, IDC_DIRS_MENU_EDIT, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(InstallState.MenuDir));
 }
 
+// A relative folder resolved later would depend on whichever folder is current by then (the
+// Start-menu phase changes it), so it is made absolute against the start directory, which is
+// current while the wizard runs. A full form longer than the field is stored cut, as a typed
+// entry is: at 259 characters it is too long to be created or entered anyway. (Wine gives no
+// full form longer than 259 characters: the start directory and the field joined stand in.)
+void MakeAbsolute(char* field) {
+  if (!IsRelativeFolder(field)) return;
+  char full[2 * PathBufferSize];  // the start directory, a backslash and the field
+  DWORD length = GetFullPathNameA(field, sizeof full, full, nullptr);
+  if (length == 0 && GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
+    char start[PathBufferSize];
+    DWORD startLength = GetCurrentDirectoryA(sizeof start, start);
+    if (startLength == 0 || startLength >= sizeof start) return;
+    length = static_cast<DWORD>(FormatText(full, sizeof full, "%s\\%s", start, field));
+  }
+  if (length > 0 && length < sizeof full) lstrcpynA(field, full, PathBufferSize);
+}
+
 void ReadDirectories(HWND page) {
   SendDlgItemMessageA(page, IDC_DIRS_INSTALL_EDIT, WM_GETTEXT, PathBufferSize,
                       reinterpret_cast<LPARAM>(InstallState.InstallDir));
   SendDlgItemMessageA(page, IDC_DIRS_MENU_EDIT, WM_GETTEXT, PathBufferSize,
                       reinterpret_cast<LPARAM>(InstallState.MenuDir));
+  MakeAbsolute(InstallState.InstallDir);
+  MakeAbsolute(InstallState.MenuDir);
 }
 
 void Inform(const char* text) { MessageBoxA(nullptr, text, InstallerCaption, MB_OK | MB_SETFOREGROUND); }

@@ -47,6 +47,12 @@ const char* ExampleWarning(const InstallStateRecord* state, int set, ExistsTest 
 // to show; null otherwise.
 const char* ApplyComSpecRule(InstallStateRecord* state);
 
+// Does a typed folder depend on the current directory, so that leaving the directories page
+// makes it absolute? Every non-empty path but a fully qualified one: a drive character, a colon
+// and a separator, or two separators (\\server\share, \\?\...). "Kit", "..\Kit", "\Kit" (the current
+// drive) and "C:Kit" (the current folder of C:) are relative.
+int IsRelativeFolder(const char* path);
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 

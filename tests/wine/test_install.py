@@ -102,21 +102,20 @@ class Installation(kxwine.ScenarioTest):
             "VarsWAT.bat": sm.batch_text(short, NOT_FOUND["wat"], legacy=True),
         }))
 
-    def test_short_name_lookup_fails(self):
-        # A relative InstallDir with a blank: after the Start-menu phase the current directory is
-        # the Start-menu folder, the lookup finds no such path, and ShortInstallDir is InstallDir.
-        # (From there neither the condition files nor the batch file's folder are found either.)
+    def test_relative_folders_are_made_absolute(self):
+        # Both folders typed relative to the start directory (the installation directory with a
+        # blank, in legacy mode): the wizard makes them absolute, so after the Start-menu phase,
+        # whose current directory is the Start-menu folder, the short name is still found, and the
+        # batch file, Uninstall.lnk and every link name the folders the files went to.
         folders = Folders(self, install_name="Kit Dir")
         comspec = "C:\\DOS\\COMMAND.COM"
-        self.drive(install_script("Kit Dir", folders.M, chosen=(205,), comspec=comspec), folders.root)
-        links = {}
-        for name in sm.EXAMPLES:
-            links["%s/%s.pif" % (sm.SETS["vc"][2], name)] = sm.link(
-                comspec, '/E:4096 /k "Kit Dir\\VarsVC.bat"', "Kit Dir\\Demomsvc\\" + name)
-        self.assertEqual(sm.read_links(folders.menu), links)
-        self.assertEqual(set(kxwine.tree(folders.menu)), set(links))
-        self.assertEqual(kxwine.tree(folders.install), dict(sm.content_files((205,)), **{
-            "Uninstall.html": sm.uninstall_page(folders.M, "Kit Dir")}))
+        self.drive(install_script("Kit Dir", "Programs\\Norvale Kestrix", chosen=(205,), comspec=comspec), folders.root)
+        short = sm.short_path(folders.install)
+        self.assertNotIn(" ", short)
+        links = sm.fixed_links(folders.I, [])
+        links.update(sm.command_links("vc", folders.I, comspec, base=short, legacy=True))
+        self.assert_menu(folders, links)
+        self.assert_install_dir(folders, (205,), {"VarsVC.bat": sm.batch_text(short, NOT_FOUND["vc"], legacy=True)})
 
     def test_shortcut_that_cannot_be_saved(self):
         message = "Error creating shortcut Uninstall.lnk, return code: %d" % sm.E_ACCESSDENIED

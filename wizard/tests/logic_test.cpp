@@ -212,4 +212,20 @@ TEST(LeavingExamples, WarningTexts) {
   EXPECT_EQ(ExampleWarning(&state, SetDelphi, FakeExists), nullptr);
 }
 
+// What leaving the directories page makes absolute against the start directory.
+TEST(TypedFolders, RelativeOrFullyQualified) {
+  struct Case {
+    const char* path;
+    int relative;
+  } cases[] = {
+      {"Kestrix", 1},           {"Kit Dir\\Sub", 1},     {".", 1},
+      {"..\\Kit", 1},           {"\\Kit", 1},             {"/Kit", 1},
+      {"C:Kit", 1},             {"C:", 1},                {"C:..", 1},
+      {"C:\\Kit", 0},           {"z:/Kit", 0},            {"C:\\", 0},           {"1:\\Kit", 0},
+      {"\\\\server\\share", 0}, {"\\\\?\\C:\\Kit", 0},      {"//server/share", 0},
+      {"", 0},  // an empty field stays empty
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRelativeFolder(c.path), c.relative) << c.path;
+}
+
 }  // namespace

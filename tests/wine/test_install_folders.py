@@ -1,0 +1,142 @@
+"""Whole interactive installations into folders at the length limit: a folder whose full path has
+259 characters or more is neither created nor entered (error 206, 000000CE where a message has
+room for it), the step fails as for any folder that cannot be entered, and the run goes on as
+that step says; 258 characters still work. Every length is counted from the scenario folder's
+own Windows path, so the cases do not depend on where the checkout lies."""
+import os
+
+import kxextract
+import kxstartmenu as sm
+import kxwine
+import kxwizard as wz
+from kxstartmenu import alert, install_script
+
+TOO_LONG_CODE = "000000CE"  # ERROR_FILENAME_EXCED_RANGE
+LONGEST_MESSAGE = 256
+NOT_FOUND = {  # the tool line of each batch file when detection found nothing
+    "bc": "SET PATH=<Borland C/C++ BIN Directory>;%PATH%",
+    "wat": 'CALL "<Watcom C/C++ Directory>\\ENV.BAT"',
+}
+
+
+def shown(text):
+    """What the installer's warning box says for a message text: longer ones give way."""
+    return text if len(text) <= LONGEST_MESSAGE else "Internal: Error message too long"
+
+
+def padded(parent, length):
+    """A Linux path below the existing folder parent whose Windows form has exactly length
+    characters; the folders above its last component are made, the last one is not."""
+    need = length - len(kxwine.winpath(parent))
+    assert need >= 2, "the scenario folder is too long for a path of %d characters" % length
+    path = parent
+    while need > 0:
+        name = min(need - 1, 200)
+        if need - 1 - name == 1:  # a leftover of one character makes no component
+            name -= 1
+        path = os.path.join(path, chr(ord("a") + len(path) % 26) * name)
+        need -= 1 + name
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    assert len(kxwine.winpath(path)) == length
+    return path
+
+
+class Place:
+    """A scenario folder with the installation directory and the Start-menu folder below it, either
+    of ordinary length or padded to an exact length of its Windows path."""
+
+    def __init__(self, test, install_length=None, menu_length=None):
+        self.root = test.fresh_dir()
+        self.install = padded(self.root, install_length) if install_length else os.path.join(self.root, "Kit")
+        menus = os.path.join(self.root, "Programs")
+        os.makedirs(menus)
+        self.menu = padded(menus, menu_length) if menu_length else os.path.join(menus, "Norvale Kestrix")
+        self.I = kxwine.winpath(self.install)
+        self.M = kxwine.winpath(self.menu)
+
+
+def links_of(key, place, folder=True):
+    """The command-prompt links of one tool chain, in their sub-folder or (folder False) in the
+    folder that was current."""
+    links = sm.command_links(key, place.I, "C:\\windows\\system32\\cmd.exe")
+    return links if folder else {name.split("/")[1]: value for name, value in links.items()}
+
+
+def folder_message(path):
+    return shown("Error creating directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
+
+
+class LongFolders(kxwine.ScenarioTest):
+    def assert_tree(self, folder, links, files=None):
+        """The folder holds exactly these links (read back) and, when given, these other files."""
+        self.assertEqual(sm.read_links(folder), links)
+        self.assertEqual(set(kxwine.tree(folder)), set(links) | set(files or {}))
+        for name, data in (files or {}).items():
+            self.assertEqual(kxwine.read_bytes(os.path.join(folder, *name.split("/"))), data, name)
+
+    def installed(self, place, chosen, extra=None, skipped=()):
+        """The installation directory's files: the chosen sets' archive files but those in the
+        skipped top folders, the uninstall page and extra."""
+        files = {path: data for path, data in sm.content_files(chosen).items()
+                 if path.split("/")[0] not in skipped}
+        files["Uninstall.html"] = sm.uninstall_page(place.M, place.I)
+        files.update(extra or {})
+        return files
+
+    def run_places(self, cases):
+        """Runs [(place, script)] at once; fails with the report of every robot run that failed."""
+        return wz.run_in(self, [(script, place.root) for place, script in cases])
+
+    def test_start_menu_folders_at_the_limit(self):
+        bc, wat = sm.SETS["bc"][2], sm.SETS["wat"][2]
+        # (place, chosen sets, the folders of the messages in their order, each answered OK)
+        menu259, menu258, menu241, menu242 = (Place(self, menu_length=n) for n in (259, 258, 241, 242))
+        cases = [
+            # The folder itself is too long: the fixed entries and the shortcuts land in the
+            # installation directory, which is still current; its sub-folder does not even fit
+            # the path buffer.
+            (menu259, (305,), [menu259.M, menu259.M + "\\" + bc]),
+            # 258 is entered as ever.
+            (menu258, (), []),
+            # Borland's sub-folder comes to 259 and is refused (its shortcuts land in the
+            # Start-menu folder), Watcom's to 258 and is entered.
+            (menu241, (305, 405), [menu241.M + "\\" + bc]),
+            # Borland's does not fit the path buffer (260), Watcom's comes to 259: both sets'
+            # shortcuts land in the Start-menu folder, Watcom's replacing Borland's of the same name.
+            (menu242, (305, 405), [menu242.M + "\\" + bc, menu242.M + "\\" + wat]),
+        ]
+        self.run_places([(place, install_script(place.I, place.M, chosen=chosen,
+                                                during="".join(alert(folder_message(f)) for f in folders)))
+                         for place, chosen, folders in cases])
+
+        self.assertFalse(os.path.exists(menu259.menu))
+        self.assert_tree(menu259.install, dict(sm.fixed_links(menu259.I, []), **links_of("bc", menu259, folder=False)),
+                         self.installed(menu259, (305,), {"VarsBC.bat": sm.batch_text(menu259.I, NOT_FOUND["bc"])}))
+        self.assert_tree(menu258.menu, sm.fixed_links(menu258.I, []))
+        self.assert_tree(menu258.install, {}, self.installed(menu258, ()))
+        self.assert_tree(menu241.menu, dict(sm.fixed_links(menu241.I, []), **links_of("bc", menu241, folder=False),
+                                            **links_of("wat", menu241)))
+        self.assert_tree(menu242.menu, dict(sm.fixed_links(menu242.I, []), **links_of("wat", menu242, folder=False)))
+
+    def test_installation_folders_at_the_limit(self):
+        # 259: not made, not entered; its message, then the run ends with exit code 1.
+        install259 = Place(self, install_length=259)
+        message = shown("Error creating installation directory %s, Win32 error code: %s" % (install259.I, TOO_LONG_CODE))
+        script259 = install_script(install259.I, install259.M, chosen=(), during=alert(message), done=False) + "exit 1\n"
+        # 254: Bin and Lib come to 258 and are made; Docs (259) and Include (262) are refused, so
+        # each of their files is reported and skipped, and the run goes on to its end.
+        install254 = Place(self, install_length=254)
+        skipped = ("Docs", "Include")
+        refused = [path for path, _ in kxextract.entries() if path.split("\\")[0] in skipped]
+        self.assertEqual(len(refused), 11)
+        during = "".join(alert("Unable to create directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
+                         for path in refused)
+        script254 = install_script(install254.I, install254.M, chosen=(), during=during)
+        self.run_places([(install259, script259), (install254, script254)])
+
+        self.assertFalse(os.path.exists(install259.install))
+        self.assertEqual(os.listdir(os.path.dirname(install259.menu)), [])
+        self.assert_tree(install254.install, {}, self.installed(install254, (), skipped=skipped))
+        # The condition files are looked up by their full path, which does not fit 259 characters
+        # here: not even Uninstall.lnk is made.
+        self.assert_tree(install254.menu, {})
