@@ -53,7 +53,9 @@ void EnterInstallDir(void) {
 // InstallDir itself otherwise. After the Start-menu phase the current directory is MenuDir, so a
 // relative InstallDir is looked up from there (and is then usually not found).
 void SetShortInstallDir(void) {
-  if (strchr(InstallState.InstallDir, ' ')) {
+  // A letter that the OEM code page lacks asks for the short form too: cmd would read another
+  // letter from the batch files, and short names are made of OEM characters.
+  if (strchr(InstallState.InstallDir, ' ') || !IsOemText(InstallState.InstallDir)) {
     DWORD length = GetShortPathNameA(InstallState.InstallDir, InstallState.ShortInstallDir, PathBufferSize);
     if (length > 0 && length < PathBufferSize) return;
   }
