@@ -99,7 +99,8 @@ int PlanIdeShortcut(const char* entryPath, const char* ideCommand, ExampleShortc
 // A command-line example: the path contains "Makefile" and setPrefix. The link is named after the
 // last component of the directory part (".pif" in legacy mode, else ".lnk"), works in the
 // directory part, and its arguments are switchPrefix "/k " and "baseDir\batchName" in double
-// quotes (at most CommandArgumentsSize - 1 characters). A Makefile directly in the set's folder
+// quotes (at most CommandArgumentsSize - 1 characters; outside legacy mode a baseDir holding one of
+// & < > ( ) @ ^ | gets two pairs, so that cmd keeps one). A Makefile directly in the set's folder
 // is that folder's project: its link is named after the set's folder.
 int PlanCommandLineShortcut(const char* entryPath, const char* setPrefix, const char* batchName,
                             const char* baseDir, const char* switchPrefix, int legacyShellMode,
