@@ -52,7 +52,9 @@ void EnterInstallDir(void) {
 // InstallDir itself otherwise. (The wizard made a typed relative InstallDir absolute, so the
 // current directory, MenuDir by now, does not matter.)
 void SetShortInstallDir(void) {
-  if (strchr(InstallState.InstallDir, ' ')) {
+  // A letter that the OEM code page lacks asks for the short form too: cmd would read another
+  // letter from the batch files, and short names are made of OEM characters.
+  if (strchr(InstallState.InstallDir, ' ') || !IsOemText(InstallState.InstallDir)) {
     DWORD length = GetShortPathNameA(InstallState.InstallDir, InstallState.ShortInstallDir, PathBufferSize);
     if (length > 0 && length < PathBufferSize) return;
   }

@@ -4,6 +4,45 @@
 
 #include "startmenu.h"
 
+namespace {
+
+int IsAscii(const char* text, int length) {
+  for (int i = 0; i < length; i++)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return 0;
+  return 1;
+}
+
+// The ANSI text in the OEM code page, which cmd reads a batch file in (a letter the OEM code page
+// lacks becomes its nearest one there). ASCII text is copied as it stands. The length in out, or
+// -1 when the conversion fails.
+int ToOemCodePage(const char* text, int length, char* out, int outSize) {
+  if (IsAscii(text, length)) {
+    if (length > outSize) return -1;
+    CopyMemory(out, text, length);
+    return length;
+  }
+  WCHAR wide[BatchLineSize];
+  int wideLength = MultiByteToWideChar(CP_ACP, 0, text, length, wide, BatchLineSize);
+  if (wideLength <= 0) return -1;
+  int oemLength = WideCharToMultiByte(CP_OEMCP, 0, wide, wideLength, out, outSize, nullptr, nullptr);
+  return oemLength > 0 ? oemLength : -1;
+}
+
+}  // namespace
+
+int IsOemText(const char* text) {
+  int length = lstrlenA(text);
+  if (IsAscii(text, length)) return 1;
+  WCHAR wide[PathBufferSize];
+  int wideLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length, wide, PathBufferSize);
+  if (wideLength <= 0) return 0;
+  char oem[2 * PathBufferSize];
+  BOOL lossy = FALSE;
+  int oemLength =
+      WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, wideLength, oem, sizeof oem, nullptr, &lossy);
+  return oemLength > 0 && !lossy;
+}
+
 void WriteEnvBatch(const EnvBatchTool* tool) {
   const char* name = ExampleSets[tool->Set].BatchFile;
   if (FileExistsIn(InstallState.InstallDir, name)) return;
@@ -12,10 +51,13 @@ void WriteEnvBatch(const EnvBatchTool* tool) {
     return;
 
   // Both texts are made before the file is: a line that does not fit leaves no half-written file.
-  char toolLine[BatchLineSize];
-  char envLines[BatchLineSize];
-  int toolLength = BuildToolLine(toolLine, sizeof toolLine, tool, &InstallState);
-  int envLength = BuildEnvLines(envLines, sizeof envLines, &InstallState);
+  char line[BatchLineSize];
+  char toolLine[2 * BatchLineSize];
+  char envLines[2 * BatchLineSize];
+  int toolLength = BuildToolLine(line, sizeof line, tool, &InstallState);
+  if (toolLength > 0) toolLength = ToOemCodePage(line, toolLength, toolLine, sizeof toolLine);
+  int envLength = BuildEnvLines(line, sizeof line, &InstallState);
+  if (envLength > 0) envLength = ToOemCodePage(line, envLength, envLines, sizeof envLines);
   if (toolLength < 0 || envLength < 0) return;
 
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

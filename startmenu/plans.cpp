@@ -59,7 +59,11 @@ int PlanCommandLineShortcut(const char* entryPath, const char* setPrefix, const 
   if (fits) memcpy(plan->LinkName + componentLength, legacyShellMode ? ".pif" : ".lnk", 5);
   else plan->LinkName[0] = '\0';
   if (!CopyPart(plan->WorkingSubdir, sizeof plan->WorkingSubdir, entryPath, directoryLength)) fits = 0;
-  int length = FormatText(plan->Arguments, CommandArgumentsSize, "%s/k \"%s\\%s\"", switchPrefix, baseDir, batchName);
+  // cmd keeps the quotes of /k "file" only when no & < > ( ) @ ^ | stands between them; otherwise it
+  // drops the first and the last quote and reads the rest as a command line. Around such a
+  // folder a second pair of quotes is what it drops. COMMAND.COM has no such rule.
+  const char* format = !legacyShellMode && strpbrk(baseDir, "&<>()@^|") ? "%s/k \"\"%s\\%s\"\"" : "%s/k \"%s\\%s\"";
+  int length = FormatText(plan->Arguments, CommandArgumentsSize, format, switchPrefix, baseDir, batchName);
   if (length < 0 || length >= CommandArgumentsSize) fits = 0;
   return fits ? MakeEntry : EntryTooLong;
 }

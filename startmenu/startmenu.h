@@ -16,7 +16,7 @@
 enum {
   UninstallPageTemplateLength = 849,  // the page's text with its four "%s" still in it
   UninstallPageSize = UninstallPageTemplateLength + 4 * PathBufferSize,
-  BatchLineSize = 520,          // one line of a batch file (lines 2 and 3 share one buffer)
+  BatchLineSize = 600,          // lines 2 and 3 with a 259-character folder, each % of it doubled
   IdeArgumentsSize = 520,       // "IDE" "workspace"
   CommandArgumentsSize = 260,   // [/E:4096 ]/k "base\batch"
   InternetShortcutSize = 1024,  // the .url file
@@ -57,10 +57,15 @@ enum { EnvBatchToolCount = 3 };
 extern const EnvBatchTool EnvBatchTools[EnvBatchToolCount];
 
 // The tool line with its CR LF: 0 (nothing written) when the tool's off-path flag is clear.
+// Outside legacy mode a path line whose folder holds & | < > ^ or % takes the quoted form
+// SET "PATH=folder;%PATH%" (each % of the folder doubled); the placeholder, which the user is to
+// replace, is written as it stands.
 int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const InstallStateRecord* state);
 
 // Lines 2 and 3 with their CR LF: "SET BRANTOR=" ShortInstallDir, then the PATH line with
-// PathQuote around its two parts.
+// PathQuote around its two parts. Outside legacy mode a folder holding & | < > ^ or % is written
+// in cmd's quoted form instead, so that cmd takes it literally: SET "BRANTOR=folder" (each %
+// doubled) and SET "PATH=%BRANTOR%\Bin;%PATH%".
 int BuildEnvLines(char* out, size_t outSize, const InstallStateRecord* state);
 
 // MakeShortcut's path rule: 1 when target is set as given (it begins with a backslash, its second
@@ -94,7 +99,8 @@ int PlanIdeShortcut(const char* entryPath, const char* ideCommand, ExampleShortc
 // A command-line example: the path contains "Makefile" and setPrefix. The link is named after the
 // last component of the directory part (".pif" in legacy mode, else ".lnk"), works in the
 // directory part, and its arguments are switchPrefix "/k " and "baseDir\batchName" in double
-// quotes (at most CommandArgumentsSize - 1 characters). A Makefile directly in the set's folder
+// quotes (at most CommandArgumentsSize - 1 characters; outside legacy mode a baseDir holding one of
+// & < > ( ) @ ^ | gets two pairs, so that cmd keeps one). A Makefile directly in the set's folder
 // is that folder's project: its link is named after the set's folder.
 int PlanCommandLineShortcut(const char* entryPath, const char* setPrefix, const char* batchName,
                             const char* baseDir, const char* switchPrefix, int legacyShellMode,
@@ -124,6 +130,11 @@ void AddIdeExampleShortcuts(void);
 // One command-prompt shortcut per Makefile under setPrefix, in MenuDir\folderName.
 void AddCommandLineExampleShortcuts(const char* setPrefix, const char* batchName, const char* folderName);
 
-// Writes the tool chain's batch file into InstallDir unless a file of that name is there already.
+// Writes the tool chain's batch file into InstallDir unless a file of that name is there already,
+// in the OEM code page that cmd reads it in.
 void WriteEnvBatch(const EnvBatchTool* tool);
+
+// 1 when every character of the ANSI text has its own place in the OEM code page (no nearest
+// letter, no default character), so cmd reads it back from a batch file as written.
+int IsOemText(const char* text);
 #endif

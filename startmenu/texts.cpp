@@ -36,6 +36,29 @@ static_assert(sizeof UninstallPageTemplate - 1 == UninstallPageTemplateLength, "
 // FormatText's result, or -1 when it did not fit.
 int Fitted(int length, size_t outSize) { return length >= 0 && static_cast<size_t>(length) < outSize ? length : -1; }
 
+// A folder that cmd would not take literally on a SET line of a batch file, as written or once
+// %BRANTOR% has put it into the PATH line: a command separator or redirection (& | < >), the escape
+// character ^, or the percent sign that starts a variable. Brackets are literal outside a block,
+// and none of the lines is in one. COMMAND.COM knows none of this, so the legacy lines stay as
+// they are.
+int NeedsQuotedSet(const char* folder, const InstallStateRecord* state) {
+  return !state->LegacyShellMode && strpbrk(folder, "&|<>^%") != nullptr;
+}
+
+// The folder as the value of cmd's quoted SET "NAME=value": every % doubled, which a batch file
+// reads as one literal %. 0 when it does not fit.
+int QuotedSetValue(char* out, size_t outSize, const char* folder) {
+  size_t at = 0;
+  for (const char* c = folder; *c; c++) {
+    size_t need = *c == '%' ? 2 : 1;
+    if (at + need >= outSize) return 0;
+    out[at++] = *c;
+    if (*c == '%') out[at++] = '%';
+  }
+  out[at] = '\0';
+  return 1;
+}
+
 }  // namespace
 
 const EnvBatchTool EnvBatchTools[EnvBatchToolCount] = {
@@ -76,10 +99,23 @@ int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const Ins
     folder[length] = '\0';
     value = folder;
   }
+  if (found[0] && NeedsQuotedSet(value, state)) {
+    char literal[2 * PathBufferSize];
+    if (!QuotedSetValue(literal, sizeof literal, value)) return -1;
+    return Fitted(FormatText(out, outSize, "SET \"PATH=%s;%%PATH%%\"\r\n", literal), outSize);
+  }
   return Fitted(FormatText(out, outSize, "SET PATH=%s;%%PATH%%\r\n", value), outSize);
 }
 
 int BuildEnvLines(char* out, size_t outSize, const InstallStateRecord* state) {
+  if (NeedsQuotedSet(state->ShortInstallDir, state)) {
+    // Quoted, the PATH line too: there the folder arrives by %BRANTOR% before cmd looks for & and ^.
+    char literal[2 * PathBufferSize];
+    if (!QuotedSetValue(literal, sizeof literal, state->ShortInstallDir)) return -1;
+    return Fitted(FormatText(out, outSize, "SET \"BRANTOR=%s\"\r\nSET \"PATH=%%BRANTOR%%\\Bin;%%PATH%%\"\r\n",
+                             literal),
+                  outSize);
+  }
   const char* q = state->PathQuote ? state->PathQuote : "";
   return Fitted(FormatText(out, outSize, "SET BRANTOR=%s\r\nSET PATH=%s%%BRANTOR%%\\Bin%s;%s%%PATH%%%s\r\n",
                            state->ShortInstallDir, q, q, q, q),

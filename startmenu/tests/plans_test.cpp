@@ -91,6 +91,29 @@ TEST(CommandLineShortcut, Entries) {
           plan);
 }
 
+TEST(CommandLineShortcut, FolderWhoseQuotesCmdWouldDrop) {
+  const struct {
+    const char* base;
+    int legacy;
+    const char* arguments;
+  } cases[] = {
+      {"C:\\R&D", 0, "/k \"\"C:\\R&D\\VarsVC.bat\"\""},
+      {"C:\\A(1)^B", 0, "/k \"\"C:\\A(1)^B\\VarsVC.bat\"\""},
+      {"C:\\Tools (x86)\\K", 0, "/k \"\"C:\\Tools (x86)\\K\\VarsVC.bat\"\""},
+      {"C:\\me@home", 0, "/k \"\"C:\\me@home\\VarsVC.bat\"\""},
+      {"C:\\Program Files\\K", 0, "/k \"C:\\Program Files\\K\\VarsVC.bat\""},  // cmd keeps these quotes
+      {"C:\\100%", 0, "/k \"C:\\100%\\VarsVC.bat\""},
+      {"C:\\R&D", 1, "/E:4096 /k \"C:\\R&D\\VarsVC.bat\""},
+  };
+  ExampleShortcut plan;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlanCommandLineShortcut("Demomsvc\\S\\Makefile", "Demomsvc\\", "VarsVC.bat", c.base,
+                                      c.legacy ? "/E:4096 " : "", c.legacy, &plan),
+              MakeEntry);
+    EXPECT_STREQ(plan.Arguments, c.arguments) << c.base;
+  }
+}
+
 TEST(CommandLineShortcut, ArgumentsUpTo260) {
   // /E:4096 /k "base\VarsVC.bat": 8 + 4 + base + 12 characters, at most 259.
   ExampleShortcut plan;

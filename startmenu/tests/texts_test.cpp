@@ -84,6 +84,7 @@ std::string BatchFile(int row, int offPath, const char* found, int legacy, const
   state.*tool->OffPath = offPath;
   strcpy(state.*tool->PathField, found);
   strcpy(state.ShortInstallDir, shortDir);
+  state.LegacyShellMode = legacy;
   state.PathQuote = legacy ? "\"" : "";
   char line[BatchLineSize], lines[BatchLineSize];
   int toolLength = BuildToolLine(line, sizeof line, tool, &state);
@@ -141,6 +142,77 @@ TEST(EnvBatch, LongestFieldsFitTheirLines) {
   state.VcOffPath = 1;
   EXPECT_EQ(BuildToolLine(small, 40, &EnvBatchTools[0], &state), -1);
   for (size_t i = 40; i < sizeof small; i++) EXPECT_EQ(small[i], '#');
+}
+
+// Folders that cmd would not take literally: outside legacy mode the SET lines take cmd's quoted
+// form, with each % doubled; every other folder keeps the plain lines, and legacy mode keeps them
+// always.
+TEST(EnvBatch, FoldersCmdWouldNotTakeLiterally) {
+  const std::string plainPath = "SET PATH=%BRANTOR%\\Bin;%PATH%\r\n";
+  const std::string quotedPath = "SET \"PATH=%BRANTOR%\\Bin;%PATH%\"\r\n";
+  const std::string legacyPath = "SET PATH=\"%BRANTOR%\\Bin\";\"%PATH%\"\r\n";
+  const struct {
+    const char* folder;
+    const char* quotedValue;  // null: the plain lines
+  } cases[] = {
+      {"C:\\R&D", "C:\\R&D"},
+      {"C:\\A(1)^B", "C:\\A(1)^B"},
+      {"C:\\a|b", "C:\\a|b"},
+      {"C:\\a<b>c", "C:\\a<b>c"},
+      {"C:\\100%", "C:\\100%%"},
+      {"C:\\%PATH%", "C:\\%%PATH%%"},
+      {"C:\\A(1)", nullptr},  // brackets are literal outside a block
+      {"C:\\x!y", nullptr},
+      {"C:\\a;b,c=d e", nullptr},
+      {"C:\\PROG~FBU\\NORV~2PO", nullptr},
+      {"C:\\\xDC" "bung", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string plain = std::string("SET BRANTOR=") + c.folder + "\r\n";
+    std::string expected = c.quotedValue ? std::string("SET \"BRANTOR=") + c.quotedValue + "\"\r\n" + quotedPath
+                                         : plain + plainPath;
+    EXPECT_EQ(BatchFile(2, 0, "", 0, c.folder), expected) << c.folder;
+    EXPECT_EQ(BatchFile(2, 0, "", 1, c.folder), plain + legacyPath) << c.folder;
+  }
+}
+
+TEST(EnvBatch, BorlandFolderCmdWouldNotTakeLiterally) {
+  const std::string envLines = "SET BRANTOR=C:\\K\r\nSET PATH=%BRANTOR%\\Bin;%PATH%\r\n";
+  const struct {
+    const char* found;
+    int legacy;
+    const char* toolLine;
+  } cases[] = {
+      {"C:\\R&D\\BC5\\BIN\\bcc32.exe", 0, "SET \"PATH=C:\\R&D\\BC5\\BIN;%PATH%\"\r\n"},
+      {"C:\\50%\\BIN\\bcc32.exe", 0, "SET \"PATH=C:\\50%%\\BIN;%PATH%\"\r\n"},
+      {"C:\\BC5\\BIN\\a&b.exe", 0, "SET PATH=C:\\BC5\\BIN;%PATH%\r\n"},  // only the folder is written
+      {"C:\\R&D\\BC5\\BIN\\bcc32.exe", 1, "SET PATH=C:\\R&D\\BC5\\BIN;%PATH%\r\n"},
+      {"", 0, "SET PATH=<Borland C/C++ BIN Directory>;%PATH%\r\n"},  // the placeholder as it stands
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.toolLine + (c.legacy ? "SET BRANTOR=C:\\K\r\nSET PATH=\"%BRANTOR%\\Bin\";\"%PATH%\"\r\n"
+                                                  : envLines);
+    EXPECT_EQ(BatchFile(1, 1, c.found, c.legacy, "C:\\K"), expected) << c.found << " legacy " << c.legacy;
+  }
+  // The CALL lines hold their value in double quotes already, where cmd takes & | < > literally.
+  EXPECT_EQ(BatchFile(0, 1, "C:\\R&D\\VCVARS32.BAT", 0, "C:\\K"),
+            "CALL \"C:\\R&D\\VCVARS32.BAT\"\r\n" + envLines);
+}
+
+TEST(EnvBatch, LongestQuotedFolderFits) {
+  // 259 characters, every one a % (the worst case of the doubling), in the buffer's size.
+  std::string folder(259, '%');
+  InstallStateRecord state = InstallState;
+  strcpy(state.ShortInstallDir, folder.c_str());
+  char out[BatchLineSize];
+  std::string expected = "SET \"BRANTOR=" + std::string(518, '%') + "\"\r\nSET \"PATH=%BRANTOR%\\Bin;%PATH%\"\r\n";
+  EXPECT_EQ(BuildEnvLines(out, sizeof out, &state), static_cast<int>(expected.size()));
+  EXPECT_EQ(std::string(out), expected);
+  state.BorlandOffPath = 1;
+  strcpy(state.BorlandToolPath, (std::string(250, '%') + "\\bcc32.exe").c_str());
+  EXPECT_EQ(BuildToolLine(out, sizeof out, &EnvBatchTools[1], &state), 10 + 500 + 10);
+  // One character short of the doubled text: reported, not cut.
+  EXPECT_EQ(BuildEnvLines(out, expected.size(), &state), -1);
 }
 
 // ---------------------------------------------------------------------------------------------

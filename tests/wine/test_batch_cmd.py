@@ -1,0 +1,133 @@
+"""The environment batch files and the command-prompt shortcuts as Wine's cmd runs them, in
+installation folders whose names cmd would not take literally (& ^ % and brackets) or that hold
+letters outside the ASCII range. The runs use the C.UTF-8 locale (ANSI code page 1252, OEM 437),
+in which Linux can hold such names."""
+import os
+
+import kxstartmenu as sm
+import kxwine
+from kxstartmenu import install_script, probe
+
+CMD = "C:\\windows\\system32\\cmd.exe"
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+# Run in the installation folder: calls the batch file by its relative name (so this file holds
+# no special character of its own) and writes what the prompt would have into vars.txt beside it.
+CHECK = ("@echo off\r\n"
+         "call VarsVC.bat\r\n"
+         "set BRANTOR> ..\\vars.txt\r\n"
+         "set PATH>> ..\\vars.txt\r\n"
+         "if exist \"%BRANTOR%\\Bin\\Target.cfg\" echo Target.cfg found>> ..\\vars.txt\r\n")
+
+
+class PromptFolders(kxwine.ScenarioTest):
+    def folder(self, name):
+        """A fresh run folder with the installation folder name inside, holding Bin\\Target.cfg;
+        (Linux path, Windows path)."""
+        root = self.fresh_dir()
+        install = os.path.join(root, name)
+        sm.place(install, ["Bin\\Target.cfg"])
+        with open(os.path.join(root, "check.bat"), "wb") as f:
+            f.write(CHECK.encode("ascii"))
+        return root, install, kxwine.winpath(install)
+
+    def run_cmd(self, command_line, cwd):
+        code, log = kxwine.run_robot("timeout 30\ndir %s\nstart %s\nexit 0\n" % (cwd, command_line),
+                                     os.path.dirname(kxwine.ROBOT), env=ENV)
+        return code, log
+
+    def prompt_variables(self, root, install_win):
+        """Runs check.bat in the installation folder: the lines of vars.txt (Wine's cmd writes a
+        redirected output in the ANSI code page)."""
+        code, log = self.run_cmd('%s /c "%s"' % (CMD, kxwine.winpath(os.path.join(root, "check.bat"))),
+                                 install_win)
+        self.assertEqual(code, 0, log)
+        with open(os.path.join(root, "vars.txt"), "rb") as f:
+            return f.read().decode("cp1252").splitlines()
+
+    def test_folders_cmd_would_not_take_literally(self):
+        # Each folder's batch file is run through its example shortcut's own arguments (/k made
+        # /c, so that cmd ends) and through check.bat, which reads the variables back.
+        cases = [
+            # (folder name, the batch file's lines 2 and 3 in cmd's quoted form)
+            ("R&D", True),
+            ("A(1)^B", True),
+            ("Tools (x86)", False),  # brackets are literal on a SET line; the shortcut needs two quotes
+            ("Übung", False),
+            ("x!y", False),
+        ]
+        for name, quoted in cases:
+            with self.subTest(folder=name):
+                root, install, I = self.folder(name)
+                bc = I + "\\BC5\\BIN"
+                menu = os.path.join(root, "Menu")
+                steps = probe("InstallDir=" + I, "MenuDir=" + kxwine.winpath(menu), "ComSpec=" + CMD,
+                              "ShortInstallDir=" + I, "BorlandOffPath=1", "BorlandToolPath=%s\\bcc32.exe" % bc,
+                              "batch=vc", "batch=bc", "cmdline=vc")
+                os.makedirs(menu)
+                code, log = kxwine.run_robot(steps + "exit 0\n", root, env=ENV)
+                self.assertEqual(code, 0, log)
+                oem = I.encode("cp437")
+                if quoted:
+                    env_lines = b'SET "BRANTOR=' + oem + b'"\r\nSET "PATH=%BRANTOR%\\Bin;%PATH%"\r\n'
+                    tool_line = b'SET "PATH=' + oem + b'\\BC5\\BIN;%PATH%"\r\n'
+                else:
+                    env_lines = b"SET BRANTOR=" + oem + b"\r\nSET PATH=%BRANTOR%\\Bin;%PATH%\r\n"
+                    tool_line = b"SET PATH=" + oem + b"\\BC5\\BIN;%PATH%\r\n"
+                self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsVC.bat")), env_lines)
+                self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsBC.bat")), tool_line + env_lines)
+
+                lines = self.prompt_variables(root, I)
+                self.assertEqual(lines[0], "BRANTOR=" + I)
+                self.assertTrue(lines[1].startswith("PATH=%s\\Bin;C:\\windows" % I), lines)
+                self.assertEqual(lines[-1], "Target.cfg found")
+
+                # The shortcut: cmd finds the batch file (9009: no such command) and runs it.
+                link = sm.read_links(menu, ENV)["Visual C++ (Command Line) Demos/Sample.lnk"]
+                self.assertEqual(link["path"], CMD)
+                self.assertTrue(link["args"].startswith("/k "), link)
+                code, log = self.run_cmd("%s /c %s" % (CMD, link["args"][3:]), I)
+                self.assertEqual(code, 0, log)
+                self.assertTrue(log.rstrip().endswith("exit 0"), log)
+
+    def test_percent_sign(self):
+        # A % is doubled, which cmd reads back as one. (Wine's cmd scans an expanded value again
+        # for variables, as Windows' does not, so under Wine %BRANTOR% in the PATH line loses the
+        # sign: only BRANTOR itself is checked here.)
+        root, install, I = self.folder("100%")
+        self.drive(probe("InstallDir=" + I, "ShortInstallDir=" + I, "batch=vc") +
+                   "exit 0\n", root, env=ENV)
+        self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsVC.bat")),
+                         b'SET "BRANTOR=' + I.replace("%", "%%").encode("ascii") +
+                         b'"\r\nSET "PATH=%BRANTOR%\\Bin;%PATH%"\r\n')
+        self.assertEqual(self.prompt_variables(root, I)[0], "BRANTOR=" + I)
+
+    def test_letter_the_oem_code_page_lacks(self):
+        # Á has no place in code page 437: a whole installation writes the folder's short form,
+        # which cmd reads back as written; the shortcuts keep the long one.
+        root = self.fresh_dir()
+        install = os.path.join(root, "Ángel")
+        menu = os.path.join(root, "Programs", "Norvale Kestrix")
+        os.makedirs(os.path.dirname(menu))
+        I, M = kxwine.winpath(install), kxwine.winpath(menu)
+        code, log = kxwine.run_robot(install_script(I, M, chosen=(205,)), root, env=ENV)
+        self.assertEqual(code, 0, log)
+        short = sm.short_path(install, ENV)
+        self.assertNotEqual(short, I)
+        self.assertTrue(short.isascii(), short)
+        self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsVC.bat")),
+                         sm.batch_text(short, 'CALL "<Microsoft Visual C++ BIN Directory>\\VCVARS32.BAT"'))
+        links = sm.read_links(menu, ENV)
+        self.assertEqual(links["Visual C++ (Command Line) Demos/Sample.lnk"]["args"], '/k "%s\\VarsVC.bat"' % I)
+
+        sm.place(install, ["Bin\\Target.cfg"])
+        with open(os.path.join(root, "check.bat"), "wb") as f:
+            f.write(CHECK.encode("ascii"))
+        lines = self.prompt_variables(root, I)
+        self.assertEqual(lines[0], "BRANTOR=" + short)
+        self.assertEqual(lines[-1], "Target.cfg found")
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
