@@ -57,13 +57,13 @@ enum { EnvBatchToolCount = 3 };
 extern const EnvBatchTool EnvBatchTools[EnvBatchToolCount];
 
 // The tool line with its CR LF: 0 (nothing written) when the tool's off-path flag is clear.
-// Outside legacy mode a path line whose folder holds & | < > ^ or % takes the quoted form
+// Outside legacy mode a path line whose folder holds & | < > ^ % ( or ) takes the quoted form
 // SET "PATH=folder;%PATH%" (each % of the folder doubled); the placeholder, which the user is to
 // replace, is written as it stands.
 int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const InstallStateRecord* state);
 
 // Lines 2 and 3 with their CR LF: "SET BRANTOR=" ShortInstallDir, then the PATH line with
-// PathQuote around its two parts. Outside legacy mode a folder holding & | < > ^ or % is written
+// PathQuote around its two parts. Outside legacy mode a folder holding & | < > ^ % ( or ) is written
 // in cmd's quoted form instead, so that cmd takes it literally: SET "BRANTOR=folder" (each %
 // doubled) and SET "PATH=%BRANTOR%\Bin;%PATH%".
 int BuildEnvLines(char* out, size_t outSize, const InstallStateRecord* state);

@@ -38,11 +38,11 @@ int Fitted(int length, size_t outSize) { return length >= 0 && static_cast<size_
 
 // A folder that cmd would not take literally on a SET line of a batch file, as written or once
 // %BRANTOR% has put it into the PATH line: a command separator or redirection (& | < >), the escape
-// character ^, or the percent sign that starts a variable. Brackets are literal outside a block,
-// and none of the lines is in one. COMMAND.COM knows none of this, so the legacy lines stay as
-// they are.
+// character ^, the percent sign that starts a variable, or a bracket, which ends or opens a block
+// when a caller's block takes these lines in. COMMAND.COM knows none of this, so the legacy lines
+// stay as they are.
 int NeedsQuotedSet(const char* folder, const InstallStateRecord* state) {
-  return !state->LegacyShellMode && strpbrk(folder, "&|<>^%") != nullptr;
+  return !state->LegacyShellMode && strpbrk(folder, "&|<>^%()") != nullptr;
 }
 
 // The folder as the value of cmd's quoted SET "NAME=value": every % doubled, which a batch file

@@ -161,7 +161,8 @@ TEST(EnvBatch, FoldersCmdWouldNotTakeLiterally) {
       {"C:\\a<b>c", "C:\\a<b>c"},
       {"C:\\100%", "C:\\100%%"},
       {"C:\\%PATH%", "C:\\%%PATH%%"},
-      {"C:\\A(1)", nullptr},  // brackets are literal outside a block
+      {"C:\\A(1)", "C:\\A(1)"},
+      {"C:\\B)", "C:\\B)"},
       {"C:\\x!y", nullptr},
       {"C:\\a;b,c=d e", nullptr},
       {"C:\\PROG~FBU\\NORV~2PO", nullptr},

@@ -52,7 +52,7 @@ class PromptFolders(kxwine.ScenarioTest):
             # (folder name, the batch file's lines 2 and 3 in cmd's quoted form)
             ("R&D", True),
             ("A(1)^B", True),
-            ("Tools (x86)", False),  # brackets are literal on a SET line; the shortcut needs two quotes
+            ("Tools (x86)", True),  # the shortcut needs two quotes too
             ("Übung", False),
             ("x!y", False),
         ]
