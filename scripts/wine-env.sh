@@ -11,3 +11,13 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 # wherever the checkout lies (scripts/wine-prefix maps it; BUILD_DRIVE in tests/wine/kxwine.py).
 kx_build_dir=${KX_BUILD:-$kx_root/build/win32}
 kx_build_drive=k:
+# The Windows form of a Linux path: below the build folder on its drive, elsewhere on Z:.
+kx_winpath() {
+  local path=$1
+  case "$path" in
+    "$kx_build_dir") path="${kx_build_drive^^}\\" ;;
+    "$kx_build_dir"/*) path="${kx_build_drive^^}${path#"$kx_build_dir"}" ;;
+    *) path="Z:$path" ;;
+  esac
+  echo "${path//\//\\}"
+}
