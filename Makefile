@@ -25,7 +25,7 @@ host: deps
 
 win32: host
 	@cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	    -DCMAKE_BUILD_TYPE=MinSizeRel -DKXPACK=$(abspath $(HOST)/kxpack) >/dev/null
+	    -DCMAKE_BUILD_TYPE=MinSizeRel -DKXPACK="$(CURDIR)/$(HOST)/kxpack" >/dev/null
 	@cmake --build $(WIN32) -j $(JOBS)
 
 test: win32

@@ -19,7 +19,6 @@ menu="$demo/Programs/Norvale Kestrix"
 for f in "$setup" "$robot" "$linktool"; do
   [ -f "$f" ] || { echo "demo: $f is missing; run make win32 first" >&2; exit 2; }
 done
-winpath() { echo "Z:$1" | tr / '\\'; }
 
 rm -rf "$demo"
 mkdir -p "$demo/Programs"
@@ -34,12 +33,12 @@ echo "                   all four example sets, each not-found warning acknowled
 warning() { printf 'box Norvale Kestrix Installation\nexpect 65535 ~ %s\npress 1\ngone\n' "$1"; }
 script=$(cat <<ROBOT
 timeout 60
-start "$(winpath "$setup")"
+start "$(kx_winpath "$setup")"
 window Norvale Kestrix Installation
 wizard next
 window Norvale Kestrix Installation Directories
-settext 104 $(winpath "$target")
-settext 105 $(winpath "$menu")
+settext 104 $(kx_winpath "$target")
+settext 105 $(kx_winpath "$menu")
 wizard next
 window Norvale Kestrix Example Projects
 check 105 on
@@ -103,8 +102,8 @@ done
 }
 echo
 listing | tee "$demo/listing.raw"
-sed -e "s|$(winpath "$target" | sed 's/\\/\\\\/g')|<install>|g" \
-    -e "s|$(winpath "$menu" | sed 's/\\/\\\\/g')|<menu>|g" "$demo/listing.raw" > "$demo/listing.txt"
+sed -e "s|$(kx_winpath "$target" | sed 's/\\/\\\\/g')|<install>|g" \
+    -e "s|$(kx_winpath "$menu" | sed 's/\\/\\\\/g')|<menu>|g" "$demo/listing.raw" > "$demo/listing.txt"
 rm -f "$demo/listing.raw"
 
 echo

@@ -21,8 +21,6 @@ out=$root/build/screenshots
 [ -f "$setup" ] && [ -f "$robot" ] || { echo "screenshots: run make win32 first" >&2; exit 2; }
 command -v convert >/dev/null || { echo "screenshots: imagemagick's convert is missing" >&2; exit 2; }
 
-winpath() { echo "Z:${1//\//\\}"; }
-
 TITLE="Norvale Kestrix Installation"
 DIRECTORIES="Norvale Kestrix Installation Directories"
 EXAMPLES="Norvale Kestrix Example Projects"
@@ -33,7 +31,7 @@ EXAMPLES="Norvale Kestrix Example Projects"
 pages() {
   cat <<EOF
 timeout 20
-start "$(winpath "$setup")"
+start "$(kx_winpath "$setup")"
 window $TITLE
 page $TITLE
 shot welcome$1.bmp
@@ -66,7 +64,7 @@ shot browser.bmp
 press 2
 gone
 window $DIRECTORIES
-settext 104 $(winpath "$install")"
+settext 104 $(kx_winpath "$install")"
   cat <<EOF
 shot warning.bmp
 press 1

@@ -41,6 +41,7 @@ TEST(SplitCommandLine, Tokens) {
       {"setup.exe a b c d e f", 4, {"a", "b", "c"}},  // text after the fourth token is not looked at
       {"setup.exe\t/quick", 1, {}},                    // a tab is an ordinary character
       {"setup.exe /quick\tx", 2, {"/quick\tx"}},
+      {"setup.exe \t/quick", 2, {"\t/quick"}},         // a tab starting a token is not skipped
       {"setup.exe \"a b\"c d", 4, {"a b", "c", "d"}},  // text right after a closing quote starts a token
       {"setup.exe \"\"x\" y", 3, {"\"x", "y"}},        // a quote right after the opening one belongs to it
       {"setup.exe \"", 2, {""}},                       // a line ending after an opening quote

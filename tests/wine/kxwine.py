@@ -12,7 +12,9 @@ import tempfile
 import unittest
 
 SOURCE = os.environ.get("KX_SOURCE") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-BUILD = os.environ.get("KX_BUILD") or os.path.join(SOURCE, "build", "win32")
+BUILD = os.path.abspath(os.environ.get("KX_BUILD") or os.path.join(SOURCE, "build", "win32"))
+# The Wine scripts map this same folder as the build drive of every prefix (scripts/wine-env.sh).
+os.environ["KX_BUILD"] = BUILD
 SETUP = os.path.join(BUILD, "setup.exe")
 ROBOT = os.path.join(BUILD, "tests", "robot", "robot.exe")
 WINE_RUN = os.path.join(SOURCE, "scripts", "wine-run")
@@ -23,9 +25,21 @@ CONTENT = os.path.join(SOURCE, "content")
 ENCODING = "latin-1"
 
 
+# Every prefix sees BUILD as this drive (scripts/wine-prefix maps it), so that setup.exe, the test
+# programs and the scenario folders below it have the same Windows paths wherever the checkout lies:
+# a case built to reach the installer's 259-character limit reaches it on every machine.
+BUILD_DRIVE = "K:"
+
+
 def winpath(path):
-    """The Windows form of a Linux path: Wine's drive Z: is the Linux root."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+    """The Windows form of a Linux path: below BUILD on the build drive, elsewhere on Wine's drive
+    Z:, the Linux root."""
+    path = os.path.abspath(path)
+    if path == BUILD:
+        return BUILD_DRIVE + "\\"
+    if path.startswith(BUILD + os.sep):
+        return BUILD_DRIVE + path[len(BUILD):].replace(os.sep, "\\")
+    return "Z:" + path.replace(os.sep, "\\")
 
 
 def command(program, *params):

@@ -29,7 +29,9 @@ class CommandLine(kxwine.ScenarioTest):
         self.assertEqual(written, content)
 
     def test_other_first_parameters_are_refused(self):
-        params = ["/bogus", "-quick", "quick", "/quic", "/quick/", "/quick\"", '"/quick "', '"-quick" /quick']
+        # Only blanks separate the parameters: a tab before /quick belongs to it.
+        params = ["/bogus", "-quick", "quick", "/quic", "/quick/", "/quick\"", '"/quick "', '"-quick" /quick',
+                  "\t/quick"]
         cases = [(param, answer) for param in params for answer in ("OK", "Cancel")]
         results = self.run_all(["start %s\n" % kxwine.command(kxwine.SETUP, param) + refused(answer)
                                 for param, answer in cases])

@@ -113,8 +113,8 @@ class MakeShortcutRules(kxwine.ScenarioTest):
         self.drive(steps, layout.root)
         links = sm.read_links(layout.menu)
         self.assertEqual(links["rel.lnk"], sm.link(layout.I + "\\Bin\\Bootdisk.exe", "Monitor A:", layout.I + "\\Bin"))
-        # Set unchanged: Wine completes a leading backslash with the current drive, Z:.
-        self.assertEqual(links["root.lnk"], sm.link("Z:\\Tools\\x.exe", "", layout.I + "\\.."))
+        # Set unchanged: Wine completes a leading backslash with the drive of the current folder.
+        self.assertEqual(links["root.lnk"], sm.link(layout.M[:2] + "\\Tools\\x.exe", "", layout.I + "\\.."))
         self.assertEqual(links["drive.lnk"], sm.link("D:\\Tools\\x.exe"))
         # Wine turns a URL given to SetPath into a path under the current folder; it is not joined
         # with InstallDir.

@@ -307,10 +307,11 @@ int List(int argc, char** argv) {
   for (const WalkedEntry& w : entries) {
     const ArchiveEntry& e = w.entry;
     std::string note;
-    if (w.sharesWith >= 0) note += "  = " + std::string(entries[w.sharesWith].entry.Path);
+    if (w.sharesWith >= 0) note += "  = " + ShownEntryPath(entries[w.sharesWith].entry.Path);
     if (!e.DataInImage) note += "  (outside the image)";
     else if (w.computedCrc != e.DataCrc) note += "  (CRC mismatch: data gives " + Hex4(w.computedCrc) + ")";
-    std::printf("%10u  %s  %s%s\n", e.DataSize, Hex4(e.DataCrc).c_str(), e.Path, note.c_str());
+    std::printf("%10u  %s  %s%s\n", e.DataSize, Hex4(e.DataCrc).c_str(), ShownEntryPath(e.Path).c_str(),
+                note.c_str());
   }
   std::printf("%zu entries, %u distinct blocks, image %u bytes, container %zu bytes", entries.size(),
               p.walk.blockCount, p.image.size, p.container.length);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string_view>
 
 #include "file_io.h"
 #include "image_build.h"
@@ -15,6 +16,8 @@ namespace kxpack {
 namespace {
 
 constexpr uint32_t kPayloadResourceType = 1000, kPayloadResourceName = 1;
+// How much of a path that kxpack could not have written a report shows, and of the reason.
+constexpr size_t kShownPathStart = 32, kShownReasonLength = 120;
 
 
 // A kxpack image has its distinct blocks back to back from the end of the directory to the end
@@ -36,7 +39,52 @@ void CheckDataRegion(const std::map<std::pair<uint32_t, uint32_t>, int>& blocks,
                             std::to_string(size) + " bytes");
 }
 
+// Text taken from an image as one line of a report: printable ASCII as it is, other bytes as \xNN,
+// cut behind limit shown characters.
+std::string Printable(std::string_view text, size_t limit) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (shown.size() >= limit) return shown + "...";
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += digits[c >> 4];
+      shown += digits[c & 15];
+    }
+  }
+  return shown;
+}
+
+bool IsPlainPath(std::string_view path) {
+  if (path.empty() || path.size() > kMaxArchivePathLength) return false;
+  for (unsigned char c : path)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+// How a report names the entry number (from 1) with path: by its path when that is a path kxpack
+// could have written; otherwise (a damaged directory, or an image of another encoder whose text
+// is read as paths) by its number, with the start of the path quoted.
+std::string EntryLabel(std::string_view path, size_t number) {
+  if (IsPlainPath(path)) return std::string(path);
+  std::string label = "entry " + std::to_string(number);
+  if (path.empty()) return label;
+  return label + " (path \"" + Printable(path, kShownPathStart) + "\", " + std::to_string(path.size()) + " bytes)";
+}
+
 }  // namespace
+
+std::string ShownEntryPath(const char* path) {
+  std::string_view p(path);
+  if (IsPlainPath(p)) return std::string(p);
+  std::string quoted(1, '"');
+  quoted += Printable(p, kShownPathStart);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Hex4(uint16_t v) {
   static const char digits[] = "0123456789ABCDEF";
@@ -141,10 +189,11 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
       break;
     }
     const ArchiveEntry& e = w.entry;
-    const std::string label = *e.Path ? std::string(e.Path) : "entry " + std::to_string(walk.entries.size() + 1);
+    const std::string label = EntryLabel(e.Path, walk.entries.size() + 1);
     std::string why = ArchivePathProblem(e.Path);
+    if (!IsPlainPath(e.Path)) why = Printable(why, kShownReasonLength);  // it may quote the path
     if (!why.empty()) walk.problems.push_back(label + ": cannot be written on Windows: " + why);
-    auto same = folded.emplace(FoldCase(e.Path), e.Path);
+    auto same = folded.emplace(FoldCase(e.Path), label);
     if (!same.second && *e.Path)
       walk.problems.push_back(label + ": names the same file as " + same.first->second + " (letter case aside)");
     w.computedCrc = e.DataInImage ? PayloadCrc16(e.Data, e.DataSize, 0) : 0;

@@ -65,6 +65,11 @@ struct DirectoryWalk {
 // letter case aside, and data blocks that do not fill the image back to back.
 DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size);
 
+// An entry path as list prints it: as it is when kxpack could have written it (printable ASCII,
+// at most kMaxArchivePathLength characters); otherwise quoted, other bytes as \xNN, and its start
+// only, so that a damaged or foreign image gives readable lines.
+std::string ShownEntryPath(const char* path);
+
 // A CRC as kxpack prints it: four upper-case hexadecimal digits.
 std::string Hex4(uint16_t value);
 

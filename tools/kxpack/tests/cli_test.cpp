@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "image_build.h"
 #include "kxpack_test_support.h"
@@ -516,6 +517,50 @@ TEST_F(CliTest, UnpackWritesOnlyInsideTheTargetFolder) {
   Result list = Run({"list", tmp / "crafted.bin"});
   EXPECT_EQ(list.code, 1);
   EXPECT_NE(list.out.find("lost.txt  (outside the image)"), std::string::npos) << list.out;
+}
+
+// An image of another encoder: its text is read as a directory whose paths run for kilobytes
+// through line breaks and other bytes. The reports say so first, then name each guessed entry by
+// its number and the quoted start of its path, a line each.
+TEST_F(CliTest, AnImageWithoutKxpackDirectoryGivesAFewReadableLines) {
+  std::string text;
+  for (int i = 0; text.size() < 8000; ++i) {
+    text += "line " + std::to_string(i) + " of a document \xE9\tfrom another encoder\r\n";
+    if (i % 40 == 39) text += '\0';
+  }
+  std::vector<uint8_t> image(text.begin(), text.end());
+  std::vector<uint8_t> container = kxpack::MakeContainer(image);
+  WriteFile(tmp / "foreign.bin", std::string(container.begin(), container.end()));
+
+  // Lines of plain ASCII, none longer than longest after the file's name.
+  const std::string named = "kxpack: " + tmp / "foreign.bin: ";
+  auto expectReadable = [&named](const std::string& output, size_t longest, const char* what) {
+    std::istringstream in(output);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line); ++count) {
+      size_t own = line.size() - (line.rfind(named, 0) == 0 ? named.size() : 0);
+      EXPECT_LE(own, longest) << what << ": " << line;
+      for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << what << ": byte " << int(c) << " in " << line;
+    }
+    EXPECT_LE(count, 21u) << what << ":\n" << output;
+  };
+  Result decode = Run({"decode", tmp / "foreign.bin", "-o", tmp / "img"});
+  EXPECT_EQ(decode.code, 1);
+  EXPECT_EQ(decode.err.rfind("kxpack: " + tmp / "foreign.bin: the image header is not a kxpack header", 0), 0u)
+      << decode.err;
+  // The first path starts behind the 13 bytes of a header and the 11 of an entry's fields.
+  EXPECT_NE(decode.err.find(tmp / "foreign.bin: entry 1 (path \"from another encoder\\x0D\\x0Aline...\", 1807 "
+                                  "bytes): cannot be written on Windows: the path is 1807 characters long"),
+            std::string::npos) << decode.err;
+  expectReadable(decode.err, 200, "decode");
+  EXPECT_EQ(ReadFile(tmp / "img"), text);  // the image is written all the same
+
+  Result list = Run({"list", tmp / "foreign.bin"});
+  EXPECT_EQ(list.code, 1);
+  EXPECT_EQ(list.err, decode.err);
+  EXPECT_NE(list.out.find("  \" a document \\xE9\\x09from another...\"  (outside the image)\n"), std::string::npos)
+      << list.out;
+  expectReadable(list.out, 120, "list");
 }
 
 // A bare file is a container only when it begins with a method the installer knows; a PE file's
