@@ -39,6 +39,11 @@ extern const uint16_t CrcTable[256];
 // The checksum of length bytes, continuing from the register value start (0 for a fresh one).
 uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
 
+// The same checksum, CrcSliceCount bytes a step over eight tables (4 KB): for the host tools,
+// which check megabytes. The installer keeps the byte-at-a-time form and its one table.
+enum { CrcSliceCount = 8 };
+uint16_t PayloadCrc16Sliced(const uint8_t* data, size_t length, uint16_t start);
+
 // Decodes the method-0 input (u32 ImageSize, then the -lh5- stream) into image. Never reads past
 // input + inputLength and never writes past image + capacity. Returns the number of bytes written
 // (ImageSize when it fits, else capacity); every one of them is written, whatever the stream.

@@ -147,9 +147,12 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
     auto same = folded.emplace(FoldCase(e.Path), e.Path);
     if (!same.second && *e.Path)
       walk.problems.push_back(label + ": names the same file as " + same.first->second + " (letter case aside)");
-    w.computedCrc = e.DataInImage ? PayloadCrc16(e.Data, e.DataSize, 0) : 0;
     auto first = firstOfBlock.emplace(std::make_pair(e.DataOffset, e.DataSize), static_cast<int>(walk.entries.size()));
     w.sharesWith = first.second ? -1 : first.first->second;
+    // A shared block is the same bytes as its first entry's: checked against that entry's CRC.
+    if (!e.DataInImage) w.computedCrc = 0;
+    else if (w.sharesWith >= 0) w.computedCrc = walk.entries[w.sharesWith].computedCrc;
+    else w.computedCrc = PayloadCrc16Sliced(e.Data, e.DataSize, 0);
     if (!e.DataInImage) {
       walk.problems.push_back(label + ": data at offset " + std::to_string(e.DataOffset) + ", " +
                               std::to_string(e.DataSize) + " bytes, lies outside the image of " +
@@ -165,7 +168,7 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
   walk.blockCount = static_cast<uint32_t>(firstOfBlock.size());
   if (walk.countFromHeader && walk.entries.size() == walk.expectedCount) {
     uint16_t stored = static_cast<uint16_t>(image[kDirectoryCrcAt] | image[kDirectoryCrcAt + 1] << 8);
-    uint16_t computed = PayloadCrc16(image + DirectoryStart, cursor - DirectoryStart, 0);
+    uint16_t computed = PayloadCrc16Sliced(image + DirectoryStart, cursor - DirectoryStart, 0);
     if (stored != computed)
       walk.problems.push_back("directory CRC check failed: stored " + Hex4(stored) + ", directory gives " +
                               Hex4(computed) + " (paths, offsets or sizes are damaged)");
