@@ -55,6 +55,14 @@ uint16_t PayloadCrc16Sliced(const uint8_t* data, size_t length, uint16_t start);
 // as symbol 0 from no bits. The decoder's state is one static record: not reentrant.
 uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity);
 
+// DecodeStream that tells how far it got, so that another thread can check the bytes already
+// made while the rest is decoded: report(written, context) runs each time at least step more
+// bytes are written, and once with the result at the end. The bytes below written are final (the
+// decoder writes only at and after its position) and may be read while it goes on.
+typedef void (*DecodeProgress)(uint32_t written, void* context);
+uint32_t DecodeStreamReporting(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity,
+                               uint32_t step, DecodeProgress report, void* context);
+
 // Expands method-1 word-run records into out; returns the number of bytes written. Records that
 // describe more words than fit are cut at capacity.
 uint32_t WordRunFill(const uint8_t* records, size_t recordsLength, uint8_t* out, uint32_t capacity);
