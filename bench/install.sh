@@ -87,7 +87,9 @@ best_of() {
 count_files() { find "$1" -type f | wc -l; }
 
 # A whole interactive installation into the current folder (install/ and menu/), driven by the
-# robot; the robot polls every 20 ms, so each of its waits may add up to that much.
+# robot; the robot polls every 20 ms, so each of its waits may add up to that much. Its log goes
+# to robot.log there, with the robot's clock at the press of Finish and when the closing message
+# has appeared (what the user waits for).
 interactive() {
   local here
   here=Z:$(pwd | tr / '\\')
@@ -97,8 +99,9 @@ interactive() {
     "window Norvale Kestrix Installation Directories" "settext 104 $here\\install" "settext 105 $here\\menu" \
     "wizard next" "window Norvale Kestrix Example Projects" "check 105 on" "check 205 on" "check 305 on" \
     "check 405 on" "wizard next" "$note$note$note$note" "window Norvale Kestrix Installation" "wizard finish" \
-    "box Norvale Kestrix Installation" "expect 65535 = Norvale Kestrix Installation Complete" "press 1" "exit 0" |
-    wine "$KX_BENCH_ROBOT" -
+    "clock finish" "box Norvale Kestrix Installation" "clock closing" \
+    "expect 65535 = Norvale Kestrix Installation Complete" "press 1" "exit 0" |
+    wine "$KX_BENCH_ROBOT" - > robot.log
 }
 export -f interactive
 export KX_BENCH_SETUP="Z:$(echo "$work/setup.exe" | tr / '\\')" KX_BENCH_ROBOT=$robot
@@ -116,6 +119,10 @@ whole=$(best_of interactive bash -c interactive)
 phase=$(best_of startmenu sh -c 'mkdir inst && here=Z:$(pwd | tr / \\\\) && wine "$0" "InstallDir=$here\\inst" \
   "MenuDir=$here\\menu" "ComSpec=C:\\windows\\system32\\cmd.exe" menu ide batch=vc cmdline=vc batch=bc cmdline=bc \
   batch=wat cmdline=wat' "$probe")
+# The same probe without an operation: its start, COM and the payload, which the phase's figure
+# per shortcut leaves out (the installer has them behind it when the phase begins).
+probe_start=$(best_of probe-start sh -c 'mkdir inst && here=Z:$(pwd | tr / \\\\) && wine "$0" "InstallDir=$here\\inst" \
+  "MenuDir=$here\\menu" "ComSpec=C:\\windows\\system32\\cmd.exe"' "$probe")
 # NSIS takes the target folder from /D=, which must come last and unquoted.
 nsis=$(best_of nsis sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-setup.exe")
 nsis_menu=$(best_of nsis-menu sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-menu-setup.exe")
@@ -132,16 +139,33 @@ setup_size=$(stat -c %s "$setup")
 nsis_size=$(stat -c %s "$work/nsis-setup.exe")
 content_size=$(find "$root/content" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
 
+phase_links=$(find "$work/run-startmenu-1/menu" -name '*.lnk' | wc -l)
+nsis_links=$(find "$work/run-nsis-menu-1/menu" -name '*.lnk' | wc -l)
+# From the press of Finish to the closing message, best of the interactive runs (robot clock).
+waited=$(for log in "$work"/run-interactive-*/robot.log; do
+  awk '$1 == "clock" { t[$2] = $3 } END { if ("finish" in t && "closing" in t) printf "%.1f\n", t["closing"] - t["finish"] }' "$log"
+done | sort -n | head -1)
+per_link() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.1f", (a - b) / n }'; }
+
 echo "== install benchmark (best of $runs, warm Wine, wall time in ms)"
 printf '  %-46s %10s ms\n' "trivial Win32 program, start to exit" "$trivial"
 printf '  %-46s %10s ms  (%s files)\n' "setup.exe /quick into a fresh folder" "$quick" "$quick_files"
 printf '  %-46s %10s ms  (%s files, %s shortcuts)\n' "setup.exe, whole interactive run (robot)" "$whole" \
   "$whole_files" "$whole_links"
+printf '  %-46s %10s ms  (from the robot clock: Finish pressed to the box shown)\n' \
+  "setup.exe, Finish to the closing message" "${waited:-?}"
 printf '  %-46s %10s ms  (%s shortcuts)\n' "Start-menu phase alone (probe, its own start)" "$phase" \
   "$(count_files "$work/run-startmenu-1/menu")"
+printf '  %-46s %10s ms\n' "the probe's start alone (COM, payload, no phase)" "$probe_start"
 printf '  %-46s %10s ms  (%s files)\n' "NSIS installer /S into a fresh folder" "$nsis" "$nsis_files"
 printf '  %-46s %10s ms  (%s files, %s shortcuts)\n' "NSIS installer /S with a Start-menu folder" "$nsis_menu" \
   "$nsis_menu_files" "$nsis_menu_links"
+# Per shortcut: each Start-menu folder's whole cost (its page, folders and, for ours, the batch
+# files too) over the run without it, divided by its shortcuts.
+printf '  %-46s %10s ms  (phase %s - probe start %s, over %s)\n' "Start-menu cost per shortcut, setup.exe" \
+  "$(per_link "$phase" "$probe_start" "$phase_links")" "$phase" "$probe_start" "$phase_links"
+printf '  %-46s %10s ms  (%s - %s, over %s)\n' "Start-menu cost per shortcut, NSIS" \
+  "$(per_link "$nsis_menu" "$nsis" "$nsis_links")" "$nsis_menu" "$nsis" "$nsis_links"
 printf '  %-46s %10s bytes\n' "content/ ($content_files files)" "$content_size"
 printf '  %-46s %10s bytes\n' "setup.exe" "$setup_size"
 printf '  %-46s %10s bytes\n' "NSIS installer (solid LZMA)" "$nsis_size"

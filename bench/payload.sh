@@ -19,7 +19,8 @@
 #             kxpack pack (reading the files, the order trial, packing, the check decode) in
 #             both modes; jlha and gzip -9 on the image
 #   decode    MB/s of image, best of $RUNS, each a whole process: kxpack decode (the installer's
-#             decoder, then the CRC check of every entry) on our container, and bsdtar -xOf, 7zz t
+#             decoder and the CRC check of every entry; on an image of a megabyte or more the
+#             CRCs run on a second thread behind the decoder) on our container, and bsdtar -xOf, 7zz t
 #             and lhasa t (each checks the member's CRC) on the same stream wrapped in an LHA
 #             header; ratio = the tool's time / kxpack's time. Also the installer's decoder in a
 #             loop inside one process (bench_decode, no CRC check), when built.

@@ -283,10 +283,12 @@ inline void CopyMatch(uint8_t* destination, const uint8_t* source, uint32_t leng
   }
 }
 
-}  // namespace
-
-uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* __restrict image,
-                      uint32_t capacity) {
+// The decoder's loop, told whether it reports its progress (a host tool's form) or not (the
+// installer's): with Reports, report(pos, context) runs whenever pos has passed the next multiple
+// of step bytes, and once at the end. Bytes below pos are final then: nothing writes below pos.
+template <bool Reports>
+uint32_t DecodeImage(const uint8_t* input, size_t inputLength, uint8_t* __restrict image, uint32_t capacity,
+                     uint32_t step, DecodeProgress report, void* context) {
   // ImageSize, its missing bytes read as 0 like the stream's.
   size_t sizeLength = inputLength < 4 ? inputLength : 4;
   uint32_t size = 0;
@@ -305,7 +307,14 @@ uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* __restr
   // Every symbol writes at least one byte, so the loop runs at most end times.
   BitReader bits = LzhDecoder.Bits;
   uint32_t pos = 0;
+  uint32_t mark = step;
   while (pos < end) {
+    if constexpr (Reports) {
+      if (pos >= mark) {
+        report(pos, context);
+        mark = pos + step;
+      }
+    }
     unsigned s = DecodeMain(bits);
     if (s < 256) {
       image[pos++] = static_cast<uint8_t>(s);
@@ -325,5 +334,17 @@ uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* __restr
     pos += length;
   }
   LzhDecoder.Bits = bits;
+  if constexpr (Reports) report(end, context);
   return end;
+}
+
+}  // namespace
+
+uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity) {
+  return DecodeImage<false>(input, inputLength, image, capacity, 0, nullptr, nullptr);
+}
+
+uint32_t DecodeStreamReporting(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity,
+                               uint32_t step, DecodeProgress report, void* context) {
+  return DecodeImage<true>(input, inputLength, image, capacity, step > 0 ? step : 1, report, context);
 }

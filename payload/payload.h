@@ -17,6 +17,11 @@ extern const uint16_t CrcTable[256];
 // The checksum of length bytes, continuing from the register value start (0 for a fresh one).
 uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
 
+// The same checksum, CrcSliceCount bytes a step over eight tables (4 KB): for the host tools,
+// which check megabytes. The installer keeps the byte-at-a-time form and its one table.
+enum { CrcSliceCount = 8 };
+uint16_t PayloadCrc16Sliced(const uint8_t* data, size_t length, uint16_t start);
+
 // Decodes the method-0 input (u32 ImageSize, then the -lh5- stream) into image. Never reads past
 // input + inputLength and never writes past image + capacity. Returns the number of bytes written
 // (ImageSize when it fits, else capacity); every one of them is written, whatever the stream.
@@ -27,6 +32,14 @@ uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
 // a count-0 code outside its alphabet is taken as symbol 0, and an over-full length set decodes
 // as symbol 0 from no bits. The decoder's state is one static record: not reentrant.
 uint32_t DecodeStream(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity);
+
+// DecodeStream that tells how far it got, so that another thread can check the bytes already
+// made while the rest is decoded: report(written, context) runs each time at least step more
+// bytes are written, and once with the result at the end. The bytes below written are final (the
+// decoder writes only at and after its position) and may be read while it goes on.
+typedef void (*DecodeProgress)(uint32_t written, void* context);
+uint32_t DecodeStreamReporting(const uint8_t* input, size_t inputLength, uint8_t* image, uint32_t capacity,
+                               uint32_t step, DecodeProgress report, void* context);
 
 // Expands method-1 word-run records into out; returns the number of bytes written. Records that
 // describe more words than fit are cut at capacity.

@@ -24,6 +24,23 @@ int TemplatePath(WCHAR* out, int units) {
   return 1;
 }
 
+// The link class's factory, asked for once per run: each shortcut then gets a link object of its
+// own from it without CoCreateInstance's lookup of the class (about a millisecond each under
+// Wine). Kept until the process ends, as COM is. Null until a lookup succeeds.
+IClassFactory* LinkFactory = nullptr;
+
+// A new link object, as CoCreateInstance(CLSID_ShellLink, IID_IShellLinkA) gives it; when the
+// factory cannot be had, CoCreateInstance itself, so a failure reports the same result.
+HRESULT CreateLink(IShellLinkA** link) {
+  if (!LinkFactory &&
+      FAILED(CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                              reinterpret_cast<void**>(&LinkFactory))))
+    LinkFactory = nullptr;
+  if (LinkFactory) return LinkFactory->CreateInstance(nullptr, IID_IShellLinkA, reinterpret_cast<void**>(link));
+  return CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                          reinterpret_cast<void**>(link));
+}
+
 }  // namespace
 
 void MakeShortcut(const char* linkName, const char* target, const char* arguments, const char* iconFile,
@@ -33,8 +50,7 @@ void MakeShortcut(const char* linkName, const char* target, const char* argument
   int isShell = target == InstallState.ComSpec;
 
   IShellLinkA* link = nullptr;
-  HRESULT status = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                    reinterpret_cast<void**>(&link));
+  HRESULT status = CreateLink(&link);
   if (SUCCEEDED(status)) {
     IPersistFile* file = nullptr;
     link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,46 @@ TEST(PayloadCrc16, CheckValues) {
       // Data then two zero bytes is CRC-16/XMODEM of the data (0x31C3 for the digits).
       {"digits and two zeros", Text(std::string("123456789") + '\0' + '\0'), 0x31C3},
   };
-  for (const CrcCase& c : cases)
+  for (const CrcCase& c : cases) {
     EXPECT_EQ(PayloadCrc16(c.Data.data(), c.Data.size(), 0), c.Expected) << c.Name;
+    EXPECT_EQ(PayloadCrc16Sliced(c.Data.data(), c.Data.size(), 0), c.Expected) << c.Name << ", sliced";
+  }
+}
+
+// The sliced form against the byte-at-a-time one on random data: every length up to 600 (the
+// short tail, the byte form below ten bytes, several eight-byte steps), from every offset within
+// eight bytes of an aligned start, continuing from random register values.
+TEST(PayloadCrc16Sliced, EqualsTheByteFormOnRandomData) {
+  std::mt19937 random(20000101);
+  std::vector<uint8_t> data(608 + CrcSliceCount);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (size_t length = 0; length <= 600; length++)
+    for (size_t offset = 0; offset < CrcSliceCount; offset++) {
+      uint16_t start = (length + offset) % 3 == 0 ? 0 : static_cast<uint16_t>(random());
+      ASSERT_EQ(PayloadCrc16Sliced(data.data() + offset, length, start), PayloadCrc16(data.data() + offset, length, start))
+          << "length " << length << ", offset " << offset << ", start " << start;
+    }
+}
+
+// Long runs of one value step the tables through their extreme entries and, on a megabyte of
+// random bytes, a difference anywhere in the eight slices would show.
+TEST(PayloadCrc16Sliced, EqualsTheByteFormOnLongInputs) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> mixed(1 << 20);
+  for (uint8_t& b : mixed) b = static_cast<uint8_t>(random());
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Data;
+  } cases[] = {
+      {"zeros", std::vector<uint8_t>(4099, 0x00)},
+      {"ones", std::vector<uint8_t>(4099, 0xFF)},
+      {"0x80", std::vector<uint8_t>(4099, 0x80)},
+      {"random megabyte", mixed},
+  };
+  for (const auto& c : cases)
+    for (uint16_t start : {0x0000, 0xFFFF, 0x8001})
+      EXPECT_EQ(PayloadCrc16Sliced(c.Data.data(), c.Data.size(), start), PayloadCrc16(c.Data.data(), c.Data.size(), start))
+          << c.Name << ", start " << start;
 }
 
 TEST(PayloadCrc16, ContinuingEqualsOnePass) {

@@ -20,6 +20,7 @@ const int MaxWindows = 512;
 PROCESS_INFORMATION Target;  // the program under test, once started
 HWND Current;                // the window of the last "window" step
 DWORD DeadlineMs = 10000;
+LARGE_INTEGER RobotStart;    // QueryPerformanceCounter when the robot started
 char WorkDir[MAX_PATH];  // empty: the robot's own current directory
 char Program[MAX_PATH];  // empty: the program is the command line's first token
 int LineNumber;
@@ -815,6 +816,14 @@ void StepTimeout(const char* seconds) {
   DeadlineMs = static_cast<DWORD>(value * 1000);
 }
 
+// Milliseconds since the robot started, for a benchmark that times the program between steps.
+void StepClock(const char* label) {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  printf("clock %s %.1f\n", label, static_cast<double>(now.QuadPart - RobotStart.QuadPart) * 1000.0 / frequency.QuadPart);
+}
+
 void RunStep(char* line) {
   char* args = line;
   while (*args && *args != ' ') args++;
@@ -867,6 +876,8 @@ void RunStep(char* line) {
     StepMove(args);
   else if (strcmp(step, "exit") == 0)
     StepExit(args);
+  else if (strcmp(step, "clock") == 0)
+    StepClock(args);
   else
     Fail("unknown step: %s", step);
   fflush(stdout);
@@ -880,6 +891,7 @@ char Script[1 << 20];
 bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
 int main(int argc, char** argv) {
+  QueryPerformanceCounter(&RobotStart);
   setvbuf(stdout, nullptr, _IONBF, 0);
   _setmode(_fileno(stdout), _O_BINARY);  // the log has plain line feeds
   if (argc != 2) {

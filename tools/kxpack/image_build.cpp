@@ -102,7 +102,7 @@ PackedImage BuildImage(const std::vector<PackFile>& files, const std::vector<siz
   image[kCountAt + 1] = static_cast<uint8_t>(files.size() >> 8);
   for (size_t i = 0; i < files.size(); ++i) {
     const PackFile& f = files[i];
-    uint16_t crc = PayloadCrc16(f.data.data(), f.data.size(), 0);
+    uint16_t crc = PayloadCrc16Sliced(f.data.data(), f.data.size(), 0);
     if (f.corruptCrc) crc ^= 0x5A5A;
     PutU32(image, blockOffset[blockOf[i]]);
     PutU32(image, static_cast<uint32_t>(f.data.size()));
@@ -110,7 +110,7 @@ PackedImage BuildImage(const std::vector<PackFile>& files, const std::vector<siz
     image.insert(image.end(), f.archivePath.begin(), f.archivePath.end());
     image.push_back(0);
   }
-  uint16_t directoryCrc = PayloadCrc16(image.data() + kImageHeaderSize, image.size() - kImageHeaderSize, 0);
+  uint16_t directoryCrc = PayloadCrc16Sliced(image.data() + kImageHeaderSize, image.size() - kImageHeaderSize, 0);
   image[kDirectoryCrcAt] = static_cast<uint8_t>(directoryCrc);
   image[kDirectoryCrcAt + 1] = static_cast<uint8_t>(directoryCrc >> 8);
   for (size_t b : order) image.insert(image.end(), files[blockFile[b]].data.begin(), files[blockFile[b]].data.end());

@@ -281,8 +281,9 @@ struct OpenedPayload {
 OpenedPayload OpenPayload(const std::string& file) {
   OpenedPayload p;
   p.container = LoadContainer(file);
-  p.image = UnpackContainer(p.container.data(), p.container.length, file);
-  p.walk = WalkDirectory(p.image.bytes.get(), p.image.size);
+  CheckedImage checked = UnpackAndWalk(p.container.data(), p.container.length, file);
+  p.image = std::move(checked.image);
+  p.walk = std::move(checked.walk);
   return p;
 }
 
@@ -404,7 +405,8 @@ int Decode(int argc, char** argv) {
   const std::string& file = args.positional[0];
   const std::string& output = Required(args, "-o");
   LoadedContainer container = LoadContainer(file);
-  UnpackedImage image = UnpackContainer(container.data(), container.length, file);
+  CheckedImage checked = UnpackAndWalk(container.data(), container.length, file);  // every entry's CRC
+  const UnpackedImage& image = checked.image;
   FILE* out = std::fopen(output.c_str(), "wb");
   if (!out) throw Failure(output, std::string("cannot create: ") + std::strerror(errno));
   bool ok = std::fwrite(image.bytes.get(), 1, image.size, out) == image.size;
@@ -415,7 +417,7 @@ int Decode(int argc, char** argv) {
     throw Failure(output, "cannot write the image");
   }
   // The checks the installer makes on every entry, and those of list.
-  return ReportProblems(file, WalkDirectory(image.bytes.get(), image.size), 0);
+  return ReportProblems(file, checked.walk, 0);
 }
 
 int Main(int argc, char** argv) {

@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include "file_io.h"
 #include "image_build.h"
@@ -135,7 +138,12 @@ ImageMemory AllocateImageMemory(size_t length) {
   return ImageMemory(reinterpret_cast<uint8_t*>(start), ImageMemoryRelease{mapped});
 }
 
-UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file) {
+namespace {
+
+// Checks the container's head and allocates its image (capacity bytes, zero-filled, as the
+// installer's image area starts); throws Failure as UnpackContainer says.
+UnpackedImage AllocateUnpackedImage(const uint8_t* container, size_t length, const std::string& file,
+                                    uint32_t* capacityOut) {
   if (length < 1) throw Failure(file, "the payload container is empty");
   UnpackedImage out;
   out.method = container[0];
@@ -153,12 +161,127 @@ UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std
     throw Failure(file, "the payload declares an image of " + std::to_string(capacity) +
                             " bytes, more than the limit of " + std::to_string(kMaxImageSize) +
                             " (a damaged container)");
-  out.bytes = AllocateImageMemory(capacity);  // zero-filled, as the installer's image area starts
-  out.size = UnpackPayload(container, length, out.bytes.get(), static_cast<uint32_t>(capacity));
+  out.bytes = AllocateImageMemory(capacity);
+  *capacityOut = static_cast<uint32_t>(capacity);
   return out;
 }
 
-DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
+// What the decoding thread tells the checking one: how many image bytes are final (the low 32
+// bits) and, in bit 32, that the decoder has ended. One value, so that a waiter sees either.
+struct DecodeShared {
+  std::atomic<uint64_t> progress{0};
+};
+constexpr uint64_t kDecoderEnded = uint64_t{1} << 32;
+
+void TellWritten(uint32_t written, void* context) {
+  auto* shared = static_cast<DecodeShared*>(context);
+  shared->progress.store(written, std::memory_order_release);
+  shared->progress.notify_one();
+}
+
+void TellEnded(DecodeShared& shared, uint32_t size) {
+  shared.progress.store(kDecoderEnded | size, std::memory_order_release);
+  shared.progress.notify_one();
+}
+
+// Waits until at least need bytes are final or the decoder has ended; gives the final count.
+uint32_t WaitForBytes(DecodeShared& shared, uint32_t need) {
+  for (;;) {
+    uint64_t now = shared.progress.load(std::memory_order_acquire);
+    if ((now & 0xFFFFFFFFu) >= need || (now & kDecoderEnded)) return static_cast<uint32_t>(now);
+    shared.progress.wait(now, std::memory_order_acquire);
+  }
+}
+
+// The checking thread: reads the directory of a kxpack image as it is decoded, then the CRC of
+// each distinct block, in image order, as far as the decoder has got. Reads only final bytes.
+// A foreign header leaves crcs empty (the walk computes them afterwards).
+void CrcBlocksBehindDecoder(uint8_t* image, uint32_t capacity, DecodeShared& shared, BlockCrcs& crcs) {
+  // First the image's pages, ahead of the decoder: the kernel zero-fills them here, not in the
+  // decoder's page faults. The contents stay as they are (zero, or what the decoder wrote).
+  ::madvise(image, (capacity + kLargePage - 1) / kLargePage * kLargePage, MADV_POPULATE_WRITE);
+  uint32_t have = WaitForBytes(shared, kImageHeaderSize);
+  if (have < kImageHeaderSize || std::memcmp(image, kImageMagic, sizeof kImageMagic) != 0) return;
+  uint32_t count = image[kCountAt] | image[kCountAt + 1] << 8;
+
+  std::vector<std::pair<uint32_t, uint32_t>> blocks;
+  uint32_t cursor = DirectoryStart;
+  for (uint32_t i = 0; i < count;) {
+    uint32_t at = cursor;
+    ArchiveEntry e;
+    if (TakeArchiveEntry(image, have, &cursor, &e)) {
+      blocks.emplace_back(e.DataOffset, e.DataSize);
+      ++i;
+      continue;
+    }
+    cursor = at;
+    uint32_t before = have;
+    have = WaitForBytes(shared, have + 1);
+    if (have == before) break;  // the image ends inside the directory
+  }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+
+  for (const auto& block : blocks) {
+    uint64_t end = uint64_t{block.first} + block.second;
+    if (end > UINT32_MAX) continue;
+    uint16_t crc = 0;
+    uint32_t done = block.first;
+    while (done < end) {
+      have = WaitForBytes(shared, done + 1);
+      if (have <= done) break;  // the image ends inside this block
+      uint32_t upTo = have < end ? have : static_cast<uint32_t>(end);
+      crc = PayloadCrc16Sliced(image + done, upTo - done, crc);
+      done = upTo;
+    }
+    if (done == end) crcs.emplace(block, crc);
+  }
+}
+
+// The CRC of an entry's block: from known when it is there, else computed.
+uint16_t BlockCrc(const ArchiveEntry& e, const BlockCrcs* known) {
+  if (known) {
+    auto found = known->find({e.DataOffset, e.DataSize});
+    if (found != known->end()) return found->second;
+  }
+  return PayloadCrc16Sliced(e.Data, e.DataSize, 0);
+}
+
+// Below this image size a second thread costs more than the CRCs it overlaps.
+constexpr uint32_t kOverlapFrom = 1u << 20;
+constexpr uint32_t kReportStep = 1u << 16;
+
+}  // namespace
+
+UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file) {
+  uint32_t capacity = 0;
+  UnpackedImage out = AllocateUnpackedImage(container, length, file, &capacity);
+  out.size = UnpackPayload(container, length, out.bytes.get(), capacity);
+  return out;
+}
+
+CheckedImage UnpackAndWalk(const uint8_t* container, size_t length, const std::string& file) {
+  CheckedImage checked;
+  uint32_t capacity = 0;
+  checked.image = AllocateUnpackedImage(container, length, file, &capacity);
+  UnpackedImage& image = checked.image;
+  if (image.method != MethodLzh || capacity < kOverlapFrom) {
+    image.size = UnpackPayload(container, length, image.bytes.get(), capacity);
+    checked.walk = WalkDirectory(image.bytes.get(), image.size);
+    return checked;
+  }
+  DecodeShared shared;
+  BlockCrcs crcs;
+  std::thread checker(CrcBlocksBehindDecoder, image.bytes.get(), capacity, std::ref(shared), std::ref(crcs));
+  image.size = DecodeStreamReporting(container + 1, length - 1, image.bytes.get(), capacity, kReportStep,
+                                     TellWritten, &shared);
+  TellEnded(shared, image.size);
+  checker.join();
+  checked.walk = WalkDirectory(image.bytes.get(), image.size, &crcs);
+  return checked;
+}
+
+DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs* known) {
   DirectoryWalk walk;
   if (size < kImageHeaderSize) {
     walk.problems.push_back("the image is " + std::to_string(size) + " bytes, shorter than its header");
@@ -196,9 +319,12 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
     auto same = folded.emplace(FoldCase(e.Path), label);
     if (!same.second && *e.Path)
       walk.problems.push_back(label + ": names the same file as " + same.first->second + " (letter case aside)");
-    w.computedCrc = e.DataInImage ? PayloadCrc16(e.Data, e.DataSize, 0) : 0;
     auto first = firstOfBlock.emplace(std::make_pair(e.DataOffset, e.DataSize), static_cast<int>(walk.entries.size()));
     w.sharesWith = first.second ? -1 : first.first->second;
+    // A shared block is the same bytes as its first entry's: checked against that entry's CRC.
+    if (!e.DataInImage) w.computedCrc = 0;
+    else if (w.sharesWith >= 0) w.computedCrc = walk.entries[w.sharesWith].computedCrc;
+    else w.computedCrc = BlockCrc(e, known);
     if (!e.DataInImage) {
       walk.problems.push_back(label + ": data at offset " + std::to_string(e.DataOffset) + ", " +
                               std::to_string(e.DataSize) + " bytes, lies outside the image of " +
@@ -214,7 +340,7 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size) {
   walk.blockCount = static_cast<uint32_t>(firstOfBlock.size());
   if (walk.countFromHeader && walk.entries.size() == walk.expectedCount) {
     uint16_t stored = static_cast<uint16_t>(image[kDirectoryCrcAt] | image[kDirectoryCrcAt + 1] << 8);
-    uint16_t computed = PayloadCrc16(image + DirectoryStart, cursor - DirectoryStart, 0);
+    uint16_t computed = PayloadCrc16Sliced(image + DirectoryStart, cursor - DirectoryStart, 0);
     if (stored != computed)
       walk.problems.push_back("directory CRC check failed: stored " + Hex4(stored) + ", directory gives " +
                               Hex4(computed) + " (paths, offsets or sizes are damaged)");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,12 +59,24 @@ struct DirectoryWalk {
   std::vector<std::string> problems;  // header, truncated directory, data outside the image, CRC
 };
 
+// The CRC of each distinct data block (DataOffset, DataSize) of an image, for WalkDirectory.
+using BlockCrcs = std::map<std::pair<uint32_t, uint32_t>, uint16_t>;
+
 // Walks the directory of image with TakeArchiveEntry. The count comes from the kxpack header;
 // without one (a problem in itself) the walk stops where the data region begins (the lowest
 // DataOffset seen). Problems: a missing or unknown header, a directory that breaks off, data
 // outside the image, a CRC mismatch, a path that fails the name rules or repeats another one
 // letter case aside, and data blocks that do not fill the image back to back.
-DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size);
+// A block found in known is not computed again.
+DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs* known = nullptr);
+
+// UnpackContainer, then WalkDirectory: the same image and walk. A large method-0 image has the
+// CRCs of its blocks computed on a second thread while the stream is decoded behind them.
+struct CheckedImage {
+  UnpackedImage image;
+  DirectoryWalk walk;
+};
+CheckedImage UnpackAndWalk(const uint8_t* container, size_t length, const std::string& file);
 
 // An entry path as list prints it: as it is when kxpack could have written it (printable ASCII,
 // at most kMaxArchivePathLength characters); otherwise quoted, other bytes as \xNN, and its start

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "file_io.h"
 #include "image_build.h"
@@ -145,6 +146,59 @@ TEST(UnpackContainer, WordRunContainersExpandToo) {
   ASSERT_EQ(image.size, 12u);
   EXPECT_EQ(image.bytes[4], 0x03);
   EXPECT_EQ(image.bytes[5], 0x20);
+}
+
+// UnpackAndWalk checks the CRCs of a large image on a second thread while it is decoded: the
+// image and the walk, every problem and every computed CRC, must be those of UnpackContainer
+// and WalkDirectory, also when the container is damaged so that the walk runs out of bytes.
+TEST(UnpackAndWalk, GivesWhatUnpackAndWalkGiveOneAfterTheOther) {
+  std::mt19937 random(5);
+  std::vector<PackFile> files(40);
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i].archivePath = "set\\file" + std::to_string(i) + ".txt";
+    size_t size = i == 7 ? 0 : 20000 + random() % 60000;  // about 1.6 MB in all, one file empty
+    for (size_t b = 0; b < size; ++b) files[i].data.push_back(static_cast<uint8_t>('a' + random() % 4 + (b % 64 == 0) * 10));
+  }
+  files[12].data = files[3].data;  // a shared block
+  const std::vector<uint8_t> good = MakeContainer(BuildImage(files).image);
+  files[20].corruptCrc = true;
+  const std::vector<uint8_t> wrongCrc = MakeContainer(BuildImage(files).image);
+  ASSERT_GT(ReadLe32(good.data() + 1), 1u << 20) << "the image is to be large enough for the second thread";
+
+  auto withSize = [&](int64_t change) {
+    std::vector<uint8_t> c = good;
+    uint32_t size = static_cast<uint32_t>(ReadLe32(c.data() + 1) + change);
+    for (int i = 0; i < 4; ++i) c[1 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return c;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> container;
+    const char* problem;  // what the walk reports
+  } cases[] = {
+      {"a sound container", good, ""},
+      {"a wrong stored CRC", wrongCrc, "file20.txt: CRC check failed"},
+      {"the stream cut in half", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), "CRC check failed"},
+      {"the stream cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + 40), "not a kxpack header"},
+      {"an image size 1000 short", withSize(-1000), "outside the image"},
+      {"an image size ending inside the directory", withSize(-static_cast<int64_t>(ReadLe32(good.data() + 1)) + 300),
+       "breaks off"},
+      {"an image size 1000 long", withSize(1000), "back to back"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t>& container = c.container;
+    UnpackedImage one = UnpackContainer(container.data(), container.size(), "p.bin");
+    DirectoryWalk walk = WalkDirectory(one.bytes.get(), one.size);
+    CheckedImage both = UnpackAndWalk(container.data(), container.size(), "p.bin");
+    ASSERT_EQ(both.image.size, one.size) << c.name;
+    EXPECT_EQ(std::memcmp(both.image.bytes.get(), one.bytes.get(), one.size), 0) << c.name;
+    EXPECT_EQ(both.walk.problems, walk.problems) << c.name;
+    if (*c.problem) EXPECT_NE(Problems(walk).find(c.problem), std::string::npos) << c.name << ":\n" << Problems(walk);
+    else EXPECT_TRUE(walk.problems.empty()) << Problems(walk);
+    ASSERT_EQ(both.walk.entries.size(), walk.entries.size()) << c.name;
+    for (size_t i = 0; i < walk.entries.size(); ++i)
+      EXPECT_EQ(both.walk.entries[i].computedCrc, walk.entries[i].computedCrc) << c.name << ", entry " << i;
+  }
 }
 
 TEST(SafeRelativePath, ConvertsSeparatorsAndRefusesEscapes) {
