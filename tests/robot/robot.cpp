@@ -64,20 +64,29 @@ void Children(HWND parent, WindowList* windows) {
   EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(windows));
 }
 
-// A sent message with a bounded wait (0 when the owner does not answer in time).
-LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// A sent message, answered within the step's deadline: a loaded machine may keep the program
+// from answering for seconds, which is no fault of the program. One whose thread has stopped
+// taking messages (Wine: for 5 s) fails at once. False: not answered.
+bool Asked(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result)) return 0;
-  return static_cast<LRESULT>(result);
+  bool answered = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, DeadlineMs, &result) != 0;
+  *answer = answered ? static_cast<LRESULT>(result) : 0;
+  return answered;
+}
+
+// The answer of a sent message, 0 when there was none.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer;
+  Asked(window, message, wParam, lParam, &answer);
+  return answer;
 }
 
 // A control's text through WM_GETTEXT (GetWindowTextA reads "" from another process's edit);
-// the stored window text when the owner does not answer in time.
+// the stored window text when the owner does not answer.
 void ReadText(HWND window, char* text) {
   text[0] = '\0';
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, TextSize, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                           250, &length))
+  LRESULT length;
+  if (!Asked(window, WM_GETTEXT, TextSize, reinterpret_cast<LPARAM>(text), &length))
     GetWindowTextA(window, text, TextSize);
   text[TextSize - 1] = '\0';
 }
@@ -318,13 +327,17 @@ bool IsDefaultButton(HWND control) {
 // foreground, and the window it deactivates has no focus until activated again. A script that
 // checks the focus or types keys therefore runs its program on a desktop of its own (a virtual
 // desktop: Wine's explorer draws it, at some 0.2 s of start-up), which the robot's thread enters
-// too, so that it sees the program's windows.
+// too, so that it sees the program's windows. The robot makes the desktop's window itself, before
+// the program starts: Wine starts an explorer for each new desktop and waits for it, which takes
+// seconds when many desktops start at once; charged to the program, that wait would eat the
+// first step's deadline. The name has the start time beside the process id, as Wine hands out a
+// freed id again while the old desktop may still be closing.
 bool OwnDesktop;
 char DesktopName[64];
 const char DesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
 
 const char* EnterOwnDesktop() {
-  wsprintfA(DesktopName, "kxrobot-%lu", GetCurrentProcessId());
+  wsprintfA(DesktopName, "kxrobot-%lu-%lu", GetCurrentProcessId(), GetTickCount());
   HKEY key;  // a size makes it a virtual desktop, whose windows keep their focus when another has it
   if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                       nullptr) == ERROR_SUCCESS) {
@@ -334,6 +347,7 @@ const char* EnterOwnDesktop() {
   HDESK desktop = CreateDesktopA(DesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
   if (!desktop || !SetThreadDesktop(desktop))
     Fail("cannot enter a desktop of its own: error %lu", GetLastError());
+  if (!GetDesktopWindow()) Fail("the desktop %s has no window", DesktopName);
   return DesktopName;
 }
 
@@ -457,11 +471,11 @@ void StepExpect(char* args) {
       char text[TextSize];
       ReadLine(control, text);
       snprintf(reason, sizeof reason, "control %d reads \"%s\"", id, text);
-      LRESULT check = Ask(control, BM_GETCHECK, 0, 0);
       if (strcmp(how, "=") == 0) return strcmp(text, value) == 0;
       if (strcmp(how, "~") == 0) return strstr(text, value) != nullptr;
-      if (strcmp(how, "checked") == 0) return check == BST_CHECKED;
-      if (strcmp(how, "unchecked") == 0) return check == BST_UNCHECKED;
+      LRESULT check;  // an unanswered question is no state: not even "unchecked"
+      if (strcmp(how, "checked") == 0) return Asked(control, BM_GETCHECK, 0, 0, &check) && check == BST_CHECKED;
+      if (strcmp(how, "unchecked") == 0) return Asked(control, BM_GETCHECK, 0, 0, &check) && check == BST_UNCHECKED;
       if (strcmp(how, "enabled") == 0) return IsWindowEnabled(control) != 0;
       if (strcmp(how, "disabled") == 0) return IsWindowEnabled(control) == 0;
       if (strcmp(how, "visible") == 0) return IsWindowVisible(control) != 0;
@@ -534,9 +548,9 @@ void StepCheck(char* args) {
   if (*state) *state++ = '\0';
   if (strcmp(state, "on") != 0 && strcmp(state, "off") != 0) Fail("check ID on|off, not: %s", state);
   HWND box = WaitForUsableControl(args);
-  DWORD_PTR result;
+  LRESULT result;
   WPARAM check = strcmp(state, "on") == 0 ? BST_CHECKED : BST_UNCHECKED;
-  if (!SendMessageTimeoutA(box, BM_SETCHECK, check, 0, SMTO_ABORTIFHUNG, 2000, &result))
+  if (!Asked(box, BM_SETCHECK, check, 0, &result))
     Fail("BM_SETCHECK to control %s was not answered", args);
   printf("check %s %s\n", args, state);
 }
@@ -546,9 +560,8 @@ void StepSetText(char* args) {
   while (*text && *text != ' ') text++;
   if (*text) *text++ = '\0';
   HWND edit = WaitForUsableControl(args);
-  DWORD_PTR result;
-  if (!SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                           &result))
+  LRESULT result;
+  if (!Asked(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), &result))
     Fail("WM_SETTEXT to control %s was not answered", args);
   printf("settext %s %s\n", args, text);
 }
