@@ -379,6 +379,21 @@ void StepStart(const char* commandLine) {
   printf("start %s\n", commandLine);
 }
 
+// The windows the script has met: visible when a window step found its window. The exit step
+// lets these close; any other window showing up then is unexpected, even one that appeared
+// before the step began (the program may be quicker than the robot between two steps).
+WindowList Met;
+
+void MeetVisibleWindows() {
+  WindowList tops;
+  TopWindows(&tops);
+  for (int i = 0; i < tops.count; i++) {
+    bool known = false;
+    for (int j = 0; j < Met.count; j++) known |= Met.items[j] == tops.items[i];
+    if (!known && IsWindowVisible(tops.items[i]) && Met.count < MaxWindows) Met.items[Met.count++] = tops.items[i];
+  }
+}
+
 void StepWindow(const char* caption, WindowKind kind) {
   HWND found = nullptr;
   if (!Poll([&] { return (found = FindTopWindow(caption, kind)) != nullptr; }))
@@ -387,6 +402,7 @@ void StepWindow(const char* caption, WindowKind kind) {
                                 : "no visible window \"%s\"",
          caption);
   Current = found;
+  MeetVisibleWindows();
   PrintTexts("window", Current);
 }
 
@@ -676,18 +692,13 @@ void StepGone() {
   printf("gone\n");
 }
 
-// Waits for the process to end; a window that becomes visible meanwhile is a question nobody
-// expected. Windows already visible when the step begins may still be closing.
+// Waits for the process to end; a window visible meanwhile that no window step has met is a
+// question nobody expected. The windows met may still be closing.
 void StepExit(const char* expected) {
   int code;
   if (!ParseNumber(expected, &code)) Fail("exit N, not: %s", expected);
   if (!Started()) Fail("no program started");
-  WindowList before;
-  TopWindows(&before);
-  int visibleBefore = 0;
-  for (int i = 0; i < before.count; i++)
-    if (IsWindowVisible(before.items[i])) before.items[visibleBefore++] = before.items[i];
-  before.count = visibleBefore;
+  const WindowList& before = Met;
 
   HWND unexpected = nullptr;
   DWORD exitCode = 0;
