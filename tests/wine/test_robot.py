@@ -116,8 +116,9 @@ class RobotFailures(kxwine.ScenarioTest):
             (BOX, "the script ended while the program still runs"),
             (start("twice") + "window Fixture Box\npress OK\nexit 0",
              "an unexpected window appeared instead of the exit"),
-            # the second box may be up before the exit step begins: it is still not one met
-            (start("twice") + "window Fixture Box\npress OK\ngone\n" + SHORT + "exit 0",
+            # the second box may be up before the exit step begins: it is still not one met (no
+            # short deadline: the box is to show up)
+            (start("twice") + "window Fixture Box\npress OK\ngone\nexit 0",
              "an unexpected window appeared instead of the exit"),
             (start("wizard") + "window Fixture Page One\n" + SHORT + "page Fixture Page Two",
              'the visible page is not "Fixture Page Two"'),
