@@ -65,20 +65,29 @@ void Children(HWND parent, WindowList* windows) {
   EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(windows));
 }
 
-// A sent message with a bounded wait (0 when the owner does not answer in time).
-LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// A sent message, answered within the step's deadline: a loaded machine may keep the program
+// from answering for seconds, which is no fault of the program. One whose thread has stopped
+// taking messages (Wine: for 5 s) fails at once. False: not answered.
+bool Asked(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result)) return 0;
-  return static_cast<LRESULT>(result);
+  bool answered = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, DeadlineMs, &result) != 0;
+  *answer = answered ? static_cast<LRESULT>(result) : 0;
+  return answered;
+}
+
+// The answer of a sent message, 0 when there was none.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer;
+  Asked(window, message, wParam, lParam, &answer);
+  return answer;
 }
 
 // A control's text through WM_GETTEXT (GetWindowTextA reads "" from another process's edit);
-// the stored window text when the owner does not answer in time.
+// the stored window text when the owner does not answer.
 void ReadText(HWND window, char* text) {
   text[0] = '\0';
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, TextSize, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                           250, &length))
+  LRESULT length;
+  if (!Asked(window, WM_GETTEXT, TextSize, reinterpret_cast<LPARAM>(text), &length))
     GetWindowTextA(window, text, TextSize);
   text[TextSize - 1] = '\0';
 }
@@ -319,13 +328,17 @@ bool IsDefaultButton(HWND control) {
 // foreground, and the window it deactivates has no focus until activated again. A script that
 // checks the focus or types keys therefore runs its program on a desktop of its own (a virtual
 // desktop: Wine's explorer draws it, at some 0.2 s of start-up), which the robot's thread enters
-// too, so that it sees the program's windows.
+// too, so that it sees the program's windows. The robot makes the desktop's window itself, before
+// the program starts: Wine starts an explorer for each new desktop and waits for it, which takes
+// seconds when many desktops start at once; charged to the program, that wait would eat the
+// first step's deadline. The name has the start time beside the process id, as Wine hands out a
+// freed id again while the old desktop may still be closing.
 bool OwnDesktop;
 char DesktopName[64];
 const char DesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
 
 const char* EnterOwnDesktop() {
-  wsprintfA(DesktopName, "kxrobot-%lu", GetCurrentProcessId());
+  wsprintfA(DesktopName, "kxrobot-%lu-%lu", GetCurrentProcessId(), GetTickCount());
   HKEY key;  // a size makes it a virtual desktop, whose windows keep their focus when another has it
   if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                       nullptr) == ERROR_SUCCESS) {
@@ -335,6 +348,7 @@ const char* EnterOwnDesktop() {
   HDESK desktop = CreateDesktopA(DesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
   if (!desktop || !SetThreadDesktop(desktop))
     Fail("cannot enter a desktop of its own: error %lu", GetLastError());
+  if (!GetDesktopWindow()) Fail("the desktop %s has no window", DesktopName);
   return DesktopName;
 }
 
@@ -366,6 +380,21 @@ void StepStart(const char* commandLine) {
   printf("start %s\n", commandLine);
 }
 
+// The windows the script has met: visible when a window step found its window. The exit step
+// lets these close; any other window showing up then is unexpected, even one that appeared
+// before the step began (the program may be quicker than the robot between two steps).
+WindowList Met;
+
+void MeetVisibleWindows() {
+  WindowList tops;
+  TopWindows(&tops);
+  for (int i = 0; i < tops.count; i++) {
+    bool known = false;
+    for (int j = 0; j < Met.count; j++) known |= Met.items[j] == tops.items[i];
+    if (!known && IsWindowVisible(tops.items[i]) && Met.count < MaxWindows) Met.items[Met.count++] = tops.items[i];
+  }
+}
+
 void StepWindow(const char* caption, WindowKind kind) {
   HWND found = nullptr;
   if (!Poll([&] { return (found = FindTopWindow(caption, kind)) != nullptr; }))
@@ -374,6 +403,7 @@ void StepWindow(const char* caption, WindowKind kind) {
                                 : "no visible window \"%s\"",
          caption);
   Current = found;
+  MeetVisibleWindows();
   PrintTexts("window", Current);
 }
 
@@ -458,11 +488,11 @@ void StepExpect(char* args) {
       char text[TextSize];
       ReadLine(control, text);
       snprintf(reason, sizeof reason, "control %d reads \"%s\"", id, text);
-      LRESULT check = Ask(control, BM_GETCHECK, 0, 0);
       if (strcmp(how, "=") == 0) return strcmp(text, value) == 0;
       if (strcmp(how, "~") == 0) return strstr(text, value) != nullptr;
-      if (strcmp(how, "checked") == 0) return check == BST_CHECKED;
-      if (strcmp(how, "unchecked") == 0) return check == BST_UNCHECKED;
+      LRESULT check;  // an unanswered question is no state: not even "unchecked"
+      if (strcmp(how, "checked") == 0) return Asked(control, BM_GETCHECK, 0, 0, &check) && check == BST_CHECKED;
+      if (strcmp(how, "unchecked") == 0) return Asked(control, BM_GETCHECK, 0, 0, &check) && check == BST_UNCHECKED;
       if (strcmp(how, "enabled") == 0) return IsWindowEnabled(control) != 0;
       if (strcmp(how, "disabled") == 0) return IsWindowEnabled(control) == 0;
       if (strcmp(how, "visible") == 0) return IsWindowVisible(control) != 0;
@@ -535,9 +565,9 @@ void StepCheck(char* args) {
   if (*state) *state++ = '\0';
   if (strcmp(state, "on") != 0 && strcmp(state, "off") != 0) Fail("check ID on|off, not: %s", state);
   HWND box = WaitForUsableControl(args);
-  DWORD_PTR result;
+  LRESULT result;
   WPARAM check = strcmp(state, "on") == 0 ? BST_CHECKED : BST_UNCHECKED;
-  if (!SendMessageTimeoutA(box, BM_SETCHECK, check, 0, SMTO_ABORTIFHUNG, 2000, &result))
+  if (!Asked(box, BM_SETCHECK, check, 0, &result))
     Fail("BM_SETCHECK to control %s was not answered", args);
   printf("check %s %s\n", args, state);
 }
@@ -547,9 +577,8 @@ void StepSetText(char* args) {
   while (*text && *text != ' ') text++;
   if (*text) *text++ = '\0';
   HWND edit = WaitForUsableControl(args);
-  DWORD_PTR result;
-  if (!SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                           &result))
+  LRESULT result;
+  if (!Asked(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), &result))
     Fail("WM_SETTEXT to control %s was not answered", args);
   printf("settext %s %s\n", args, text);
 }
@@ -664,18 +693,13 @@ void StepGone() {
   printf("gone\n");
 }
 
-// Waits for the process to end; a window that becomes visible meanwhile is a question nobody
-// expected. Windows already visible when the step begins may still be closing.
+// Waits for the process to end; a window visible meanwhile that no window step has met is a
+// question nobody expected. The windows met may still be closing.
 void StepExit(const char* expected) {
   int code;
   if (!ParseNumber(expected, &code)) Fail("exit N, not: %s", expected);
   if (!Started()) Fail("no program started");
-  WindowList before;
-  TopWindows(&before);
-  int visibleBefore = 0;
-  for (int i = 0; i < before.count; i++)
-    if (IsWindowVisible(before.items[i])) before.items[visibleBefore++] = before.items[i];
-  before.count = visibleBefore;
+  const WindowList& before = Met;
 
   HWND unexpected = nullptr;
   DWORD exitCode = 0;

@@ -17,8 +17,10 @@ expect 65535 = line one\\nline two
 expect 65535 ~ one\\nline
 expect 1088 icon
 expect default 1
-expect focus 1
 """
+# A focus step puts the robot's run on a desktop of its own, which costs a desktop start: only the
+# scripts about the focus or keys have one.
+FOCUS = "expect focus 1\n"
 SHORT = "timeout 0.3\n"
 
 
@@ -28,7 +30,7 @@ class RobotSteps(kxwine.ScenarioTest):
         # boxes take the foreground from each other as parallel tests' boxes do
         answers = [("press OK", 1), ("press 2", 2), ("key enter", 1), ("key escape", 2), ("key alt+f4", 2),
                    ("close", 2), ("key space", 1), ("key tab\nexpect focus 2\nkey space", 2)]
-        results = self.run_all([BOX + "%s\ngone\nexit %d\n" % answer for answer in answers])
+        results = self.run_all([BOX + FOCUS + "%s\ngone\nexit %d\n" % answer for answer in answers])
         for (answer, code), (robot_code, output, _) in zip(answers, results):
             with self.subTest(answer):
                 self.assertEqual(robot_code, 0, output)
@@ -101,7 +103,7 @@ class RobotFailures(kxwine.ScenarioTest):
             (BOX + SHORT + "expect 65535 = line one", 'control 65535 reads "line one\\nline two"'),
             (BOX + SHORT + "expect 65535 ~ three", "expected ~ three"),
             (BOX + SHORT + "expect nodefault", "button 1 has BS_DEFPUSHBUTTON"),
-            (BOX + SHORT + "expect focus 2", "the focus is on 1 (Button), not on 2"),
+            (BOX + FOCUS + SHORT + "expect focus 2", "the focus is on 1 (Button), not on 2"),
             (BOX + SHORT + "expect default 2", "button 2 is not the default push button"),
             (BOX + SHORT + "expect 65535 icon", "expected icon"),
             (BOX + SHORT + "press Retry", "no control Retry"),
@@ -113,6 +115,10 @@ class RobotFailures(kxwine.ScenarioTest):
             (BOX + "press OK\nexit 2", "the exit code is not 2"),
             (BOX, "the script ended while the program still runs"),
             (start("twice") + "window Fixture Box\npress OK\nexit 0",
+             "an unexpected window appeared instead of the exit"),
+            # the second box may be up before the exit step begins: it is still not one met (no
+            # short deadline: the box is to show up)
+            (start("twice") + "window Fixture Box\npress OK\ngone\nexit 0",
              "an unexpected window appeared instead of the exit"),
             (start("wizard") + "window Fixture Page One\n" + SHORT + "page Fixture Page Two",
              'the visible page is not "Fixture Page Two"'),
