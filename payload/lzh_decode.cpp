@@ -83,9 +83,11 @@ inline BitWord LoadWordHighFirst(const uint8_t* p) {
 }
 
 // Tops the window up to at least FullWindow bits a byte at a time (past the input's end, 0). Out
-// of line: it runs only on the input's last bytes.
-__attribute__((noinline)) void RefillBytes(BitReader& r) {
+// of line, as it runs only on the input's last bytes, and by value, so that the symbol loop's
+// window can stay in registers.
+__attribute__((noinline)) BitReader RefillBytes(BitReader r) {
   for (; r.Avail < FullWindow; r.Avail += 8) r.Window |= static_cast<BitWord>(NextStreamByte(r)) << (FullWindow - r.Avail);
+  return r;
 }
 
 // Tops the window up to at least FullWindow bits: a whole word at once while one fits before the
@@ -97,7 +99,7 @@ inline void Refill(BitReader& r) {
     r.Avail |= FullWindow;
     return;
   }
-  RefillBytes(r);
+  r = RefillBytes(r);
 }
 
 // The next n bits (0 to 16) as a number, first bit highest, without consuming them. Entry: n <= Avail.
