@@ -108,8 +108,20 @@ struct FileCloser {
   ~FileCloser() { ::close(fd); }
 };
 
-// ReadWholeFile into large-page memory: a vector's zero fill and its page faults, a fault per
-// 4 KB, cost about as much as the read itself. Same checks and messages.
+// Memory for reading a file of length bytes: large pages from a megabyte on, as for an image;
+// below that, ordinary pages (a large page would cost more than the few faults it saves).
+ImageMemory AllocateReadMemory(size_t length) {
+  constexpr size_t kLargeReadFrom = size_t{1} << 20;
+  if (length >= kLargeReadFrom) return AllocateImageMemory(length);
+  size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  size_t mapped = (length + page - 1) / page * page;
+  void* region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) throw std::bad_alloc();
+  return ImageMemory(static_cast<uint8_t*>(region), ImageMemoryRelease{mapped});
+}
+
+// ReadWholeFile without a vector's zero fill, into large pages for a large file: the fill and
+// a page fault per 4 KB cost about as much as the read itself. Same checks and messages.
 void ReadContainerFile(const std::string& path, LoadedContainer& c) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) throw Failure(path, std::string("cannot open: ") + std::strerror(errno));
@@ -118,11 +130,11 @@ void ReadContainerFile(const std::string& path, LoadedContainer& c) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Failure(path, "not a regular file");
   // Sized from fstat; one read past that size tells whether the file has grown meanwhile.
   size_t room = static_cast<size_t>(st.st_size) + 1;
-  ImageMemory bytes = AllocateImageMemory(room);
+  ImageMemory bytes = AllocateReadMemory(room);
   size_t have = 0;
   for (;;) {
     if (have == room) {
-      ImageMemory larger = AllocateImageMemory(room * 2);
+      ImageMemory larger = AllocateReadMemory(room * 2);
       std::memcpy(larger.get(), bytes.get(), have);
       bytes = std::move(larger);
       room *= 2;

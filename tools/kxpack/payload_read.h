@@ -22,7 +22,7 @@ using ImageMemory = std::unique_ptr<uint8_t[], ImageMemoryRelease>;
 ImageMemory AllocateImageMemory(size_t length);
 
 struct LoadedContainer {
-  ImageMemory file;           // the whole input file, in large-page memory
+  ImageMemory file;           // the whole input file (in large pages when it is large)
   size_t fileSize = 0;
   size_t offset = 0;          // where the container starts in it
   size_t length = 0;
