@@ -29,13 +29,22 @@ enum {
   MatchBias = 253,
   LengthZeroRunAfter = 3,  // the length code's 2-bit zero run follows its third length
   NoZeroRun = 0,
+  EntryLengthShift = 10,  // above every symbol (below 512) and node (below 1,024)
+  EntrySymbolMask = (1 << EntryLengthShift) - 1,
+  EntryNode = 0x8000,
 };
 
-// The bit window over the stream. It is a record of its own so that the symbol loop can keep a
-// copy in registers and hand it back to the state around block headers.
+// The bit window over the stream, as wide as the machine word. It is a record of its own so that
+// the symbol loop can keep a copy in registers and hand it back to the state around block headers.
+// The window's top Avail bits are the next stream bits; the bits below them are either 0 or the
+// stream bits that follow, so a later load may OR the same bytes in again.
+typedef uintptr_t BitWord;
+constexpr unsigned WordBits = 8 * sizeof(BitWord);
+constexpr unsigned FullWindow = WordBits - 8;  // a refill leaves at least this many bits (56, or 24 on 32)
+
 struct BitReader {
-  uint32_t BitWindow;     // next unconsumed bits at the top; the lowest BitShift bits are 0
-  uint32_t BitShift;      // bits of the newest loaded byte already shifted out, 0 to 7
+  BitWord Window;
+  unsigned Avail;         // unconsumed bits in Window, 0 to WordBits - 1
   const uint8_t* Input;   // the stream
   size_t InputLength;
   size_t InputCursor;     // next stream byte to load; may pass InputLength (those read as 0)
@@ -46,6 +55,8 @@ struct LzhDecoderState {
   uint32_t BlockLeft;     // main symbols left in the block; 0: a block header comes next
   uint8_t MainLen[MainAlphabet];
   uint8_t AuxLen[LengthAlphabet];  // the length code's, then the distance code's (first 14)
+  // Entries, in the tables and in the tree links: a symbol s with its code length (its count of
+  // stream bits) beside it, s | length << EntryLengthShift, or EntryNode | n for tree node n.
   uint16_t MainTable[1 << MainTableBits];
   uint16_t AuxTable[1 << AuxTableBits];
   // Links of the nodes of the longer codes. Nodes count up from the alphabet size, so the main
@@ -63,25 +74,54 @@ inline uint32_t NextStreamByte(BitReader& r) {
   return at < r.InputLength ? r.Input[at] : 0;
 }
 
-// Consumes n bits, 0 to 16, and reloads: afterwards the window holds 25 to 32 unconsumed bits.
-inline void SkipBits(BitReader& r, unsigned n) {
-  unsigned t = r.BitShift + n;
-  uint32_t w = r.BitWindow >> r.BitShift;  // low 8 bits: the newest whole byte
-  if (t < 8) {
-    r.BitWindow = w << t;
-    r.BitShift = t;
+// The word at p, first byte highest.
+inline BitWord LoadWordHighFirst(const uint8_t* p) {
+  BitWord w;
+  memcpy(&w, p, sizeof w);
+  if constexpr (sizeof(BitWord) == 8) return static_cast<BitWord>(__builtin_bswap64(w));
+  else return static_cast<BitWord>(__builtin_bswap32(static_cast<uint32_t>(w)));
+}
+
+// Tops the window up to at least FullWindow bits a byte at a time (past the input's end, 0). Out
+// of line, as it runs only on the input's last bytes, and by value, so that the symbol loop's
+// window can stay in registers.
+__attribute__((noinline)) BitReader RefillBytes(BitReader r) {
+  for (; r.Avail < FullWindow; r.Avail += 8) r.Window |= static_cast<BitWord>(NextStreamByte(r)) << (FullWindow - r.Avail);
+  return r;
+}
+
+// Tops the window up to at least FullWindow bits: a whole word at once while one fits before the
+// input's end, else a byte at a time.
+inline void Refill(BitReader& r) {
+  if (__builtin_expect(r.InputCursor + sizeof(BitWord) <= r.InputLength, 1)) {
+    r.Window |= LoadWordHighFirst(r.Input + r.InputCursor) >> r.Avail;
+    r.InputCursor += (WordBits - 1 - r.Avail) >> 3;
+    r.Avail |= FullWindow;
     return;
   }
-  if (t >= 16) w = (w << 8) | NextStreamByte(r);
-  w = (w << 8) | NextStreamByte(r);
-  r.BitShift = t & 7;
-  r.BitWindow = w << r.BitShift;
+  r = RefillBytes(r);
+}
+
+// The next n bits (0 to 16) as a number, first bit highest, without consuming them. Entry: n <= Avail.
+inline unsigned PeekBits(const BitReader& r, unsigned n) {
+  return static_cast<unsigned>((r.Window >> 1) >> (WordBits - 1 - n));
+}
+
+// Consumes n bits. Entry: n <= Avail.
+inline void DropBits(BitReader& r, unsigned n) {
+  r.Window <<= n;
+  r.Avail -= n;
+}
+
+// Consumes n bits, 0 to 16, and reloads.
+inline void SkipBits(BitReader& r, unsigned n) {
+  DropBits(r, n);
+  Refill(r);
 }
 
 // The next n bits (0 to 16) as a number, first bit highest; n = 0 gives 0 and consumes nothing.
 inline unsigned TakeBits(BitReader& r, unsigned n) {
-  if (n == 0) return 0;
-  unsigned value = r.BitWindow >> (32 - n);
+  unsigned value = PeekBits(r, n);
   SkipBits(r, n);
   return value;
 }
@@ -98,10 +138,15 @@ void MakeSingleSymbolCode(unsigned size, uint8_t* lengths, unsigned bits, uint16
   for (unsigned slot = 0; slot < (1u << bits); slot++) table[slot] = static_cast<uint16_t>(symbol);
 }
 
+// A table slot's or tree link's value v (a symbol below size, else a node) as an entry.
+inline uint16_t MakeEntry(unsigned v, unsigned size, const uint8_t* lengths) {
+  return static_cast<uint16_t>(v < size ? v | lengths[v] << EntryLengthShift : EntryNode | v);
+}
+
 // Builds the lookup table (bits wide) and the trees of the longer codes for a canonical code:
 // codes go out by length, then by symbol, each the next value, first bit highest. A code of at
 // most bits bits fills table slots; a longer one hangs in a tree below the slot of its first bits
-// and takes one step per further bit.
+// and takes one step per further bit. Slots and links end as entries (symbol and length).
 //
 // The starts are kept in 32 bits, so an over-full set (more than the 16-bit code space) is seen
 // and replaced before any slot is written; a complete or incomplete set then covers the code
@@ -129,7 +174,8 @@ void BuildTable(unsigned size, uint8_t* lengths, unsigned bits, uint16_t* table)
 
   // Slots from the end of the short codes on become tree roots (or stay unused): 0 = no node yet.
   unsigned tableSize = 1u << bits;
-  for (unsigned slot = start[bits + 1] >> j; slot < tableSize; slot++) table[slot] = 0;
+  unsigned firstRoot = start[bits + 1] >> j;
+  for (unsigned slot = firstRoot; slot < tableSize; slot++) table[slot] = 0;
 
   unsigned nextNode = size;
   uint32_t mask = 1u << (15 - bits);
@@ -138,7 +184,8 @@ void BuildTable(unsigned size, uint8_t* lengths, unsigned bits, uint16_t* table)
     if (L == 0) continue;
     uint32_t end = start[L] + weight[L];
     if (L <= bits) {
-      for (uint32_t slot = start[L]; slot < end; slot++) table[slot] = static_cast<uint16_t>(s);
+      uint16_t entry = static_cast<uint16_t>(s | L << EntryLengthShift);
+      for (uint32_t slot = start[L]; slot < end; slot++) table[slot] = entry;
     } else {
       uint32_t k = start[L];
       uint16_t* link = &table[k >> j];
@@ -159,20 +206,31 @@ void BuildTable(unsigned size, uint8_t* lengths, unsigned bits, uint16_t* table)
     }
     start[L] = end;
   }
+
+  // The roots, unused slots and links as entries: a symbol (an unused code's 0 too) with its
+  // length beside it, or a node.
+  for (unsigned slot = firstRoot; slot < tableSize; slot++) table[slot] = MakeEntry(table[slot], size, lengths);
+  for (unsigned n = size; n < nextNode; n++) {
+    LzhDecoder.TreeLeft[n] = MakeEntry(LzhDecoder.TreeLeft[n], size, lengths);
+    LzhDecoder.TreeRight[n] = MakeEntry(LzhDecoder.TreeRight[n], size, lengths);
+  }
 }
 
 // One length in the short form: three bits v; if v is 7, each further 1 bit adds one and a 0 ends
 // the field (7 = 111 0, 16 = 111 and nine 1s and a 0). Above 16 (a damaged stream) it gives 0.
+// The ones are counted within the next 32 - k bits, where k is the count of bits read so far
+// modulo 8 (the span a 32-bit window that loads whole bytes holds); the bit after the last one
+// counted is taken as the closing 0 whatever it is.
 unsigned ReadShortLength(void) {
-  unsigned v = LzhDecoder.Bits.BitWindow >> 29;
-  if (v < 7) {
-    SkipBits(3);
-    return v;
+  BitReader& r = LzhDecoder.Bits;
+  unsigned span = 29 - ((0u - r.Avail) & 7);  // bits after the first three that the count may see
+  unsigned v = TakeBits(3);
+  if (v < 7) return v;
+  while (v - 7 < span && PeekBits(r, 1)) {
+    SkipBits(1);
+    v++;
   }
-  for (uint32_t mask = 1u << 28; mask != 0 && (LzhDecoder.Bits.BitWindow & mask); mask >>= 1) v++;
-  unsigned field = v - 3;  // three bits, v - 7 ones and the closing 0
-  for (; field > LongestCode; field -= LongestCode) SkipBits(LongestCode);
-  SkipBits(field);
+  SkipBits(1);
   return v <= LongestCode ? v : 0;
 }
 
@@ -197,13 +255,29 @@ void ReadAuxLengths(unsigned size, unsigned width, unsigned zeroRunAfter) {
   BuildTable(size, LzhDecoder.AuxLen, AuxTableBits, LzhDecoder.AuxTable);
 }
 
-// Looks up the length or distance code: the top 8 window bits, then one tree step per further bit.
-// Entry: AuxTable was built for an alphabet of size; its trees are at most 8 steps deep.
-inline unsigned DecodeAux(BitReader& r, unsigned size) {
-  unsigned s = LzhDecoder.AuxTable[r.BitWindow >> 24];
-  for (uint32_t mask = 1u << 23; s >= size; mask >>= 1)
-    s = (r.BitWindow & mask) ? LzhDecoder.TreeRight[s] : LzhDecoder.TreeLeft[s];
-  SkipBits(r, LzhDecoder.AuxLen[s]);
+// Follows entry e down its tree, the window's bits from mask on choosing the branches, to a
+// symbol's entry. Entry: the tree's depth stays within the window's unconsumed bits.
+inline unsigned WalkTree(const BitReader& r, unsigned e, BitWord mask) {
+  for (; e & EntryNode; mask >>= 1) {
+    unsigned n = e & ~static_cast<unsigned>(EntryNode);
+    e = (r.Window & mask) ? LzhDecoder.TreeRight[n] : LzhDecoder.TreeLeft[n];
+  }
+  return e;
+}
+
+// Looks up the length or distance code: the top 8 window bits, then one tree step per further
+// bit; consumes the symbol's bits but does not reload. Entry: AuxTable holds the code; its trees
+// are at most 8 steps deep; the window holds at least 16 bits.
+inline unsigned DecodeAuxNoRefill(BitReader& r) {
+  unsigned e = LzhDecoder.AuxTable[r.Window >> (WordBits - AuxTableBits)];
+  if (e & EntryNode) e = WalkTree(r, e, static_cast<BitWord>(1) << (WordBits - 1 - AuxTableBits));
+  DropBits(r, e >> EntryLengthShift);
+  return e & EntrySymbolMask;
+}
+
+inline unsigned DecodeAux(BitReader& r) {
+  unsigned s = DecodeAuxNoRefill(r);
+  Refill(r);
   return s;
 }
 
@@ -220,7 +294,7 @@ void ReadMainLengths(void) {
   if (n > MainAlphabet) n = MainAlphabet;
   unsigned i = 0;
   while (i < n) {
-    unsigned s = DecodeAux(LzhDecoder.Bits, LengthAlphabet);
+    unsigned s = DecodeAux(LzhDecoder.Bits);
     if (s >= 3) {
       LzhDecoder.MainLen[i++] = static_cast<uint8_t>(s - 2);
       continue;
@@ -243,28 +317,36 @@ void ReadBlockHeader(void) {
 
 // --- Symbols ---------------------------------------------------------------------------------
 
-// The next main symbol, from the window r (a copy of the state's, handed back for a header).
-// A block size of 0 wraps BlockLeft: that block never ends.
-// Entry: MainTable's trees are at most 4 steps deep, so the walk's bits stay in the window.
-inline unsigned DecodeMain(BitReader& r) {
-  if (LzhDecoder.BlockLeft == 0) {
+// The next main symbol, from the window r (a copy of the state's, handed back for a header);
+// consumes its bits but does not reload. blockLeft is the loop's copy of BlockLeft; a block size
+// of 0 wraps it: that block never ends.
+// Entry: the window holds at least 16 bits; MainTable's trees are at most 4 steps deep, so the
+// walk's bits stay in the window.
+inline unsigned DecodeMain(BitReader& r, uint32_t& blockLeft) {
+  if (blockLeft == 0) {
     LzhDecoder.Bits = r;
     ReadBlockHeader();
     r = LzhDecoder.Bits;
+    blockLeft = LzhDecoder.BlockLeft;
   }
-  LzhDecoder.BlockLeft--;
-  unsigned s = LzhDecoder.MainTable[r.BitWindow >> 20];
-  for (uint32_t mask = 1u << 19; s >= MainAlphabet; mask >>= 1)
-    s = (r.BitWindow & mask) ? LzhDecoder.TreeRight[s] : LzhDecoder.TreeLeft[s];
-  SkipBits(r, LzhDecoder.MainLen[s]);
-  return s;
+  blockLeft--;
+  unsigned e = LzhDecoder.MainTable[r.Window >> (WordBits - MainTableBits)];
+  if (e & EntryNode) e = WalkTree(r, e, static_cast<BitWord>(1) << (WordBits - 1 - MainTableBits));
+  DropBits(r, e >> EntryLengthShift);
+  return e & EntrySymbolMask;
 }
 
 // The next distance value, 0 to 8,191: class j > 0 gives 2^(j-1) plus j - 1 further bits.
+// Entry: the window was just reloaded. It leaves at least 16 bits: a 64-bit window holds the
+// code and its further bits (at most 16 and 12) and keeps 28; a 32-bit one is reloaded twice.
 inline uint32_t DecodeDistance(BitReader& r) {
-  unsigned j = DecodeAux(r, DistanceAlphabet);
-  if (j == 0) return 0;
-  return (1u << (j - 1)) + TakeBits(r, j - 1);
+  unsigned j = DecodeAuxNoRefill(r);
+  if constexpr (WordBits < 64) Refill(r);
+  unsigned extra = j > 0 ? j - 1 : 0;
+  uint32_t distance = (static_cast<uint32_t>(j > 0) << extra) + PeekBits(r, extra);
+  DropBits(r, extra);
+  if constexpr (WordBits < 64) Refill(r);
+  return distance;
 }
 
 // Copies a match from the lowest address up, each byte read after the one before it was
@@ -272,10 +354,17 @@ inline uint32_t DecodeDistance(BitReader& r) {
 // below destination; room is the bytes from destination to the end of the image (at least length).
 inline void CopyMatch(uint8_t* destination, const uint8_t* source, uint32_t length, uint32_t room) {
   size_t back = static_cast<size_t>(destination - source);
-  if (back >= 8 && room - length >= 7) {
-    // Whole 8-byte steps: each reads only bytes already written, and the step past the match's
-    // end writes bytes that later output overwrites, inside the image.
-    for (uint32_t i = 0; i < length; i += 8) memcpy(destination + i, source + i, 8);
+  if (sizeof(BitWord) == 8 && back >= 16 && room - length >= 31) {
+    // The same in 16-byte steps, at least two, on a 64-bit machine.
+    memcpy(destination, source, 16);
+    memcpy(destination + 16, source + 16, 16);
+    for (uint32_t i = 32; i < length; i += 16) memcpy(destination + i, source + i, 16);
+  } else if (back >= 8 && room - length >= 15) {
+    // Whole 8-byte steps, at least two: each reads only bytes already written, and the steps past
+    // the match's end write bytes that later output overwrites, inside the image.
+    memcpy(destination, source, 8);
+    memcpy(destination + 8, source + 8, 8);
+    for (uint32_t i = 16; i < length; i += 8) memcpy(destination + i, source + i, 8);
   } else if (back == 1) {
     memset(destination, *source, length);
   } else {
@@ -298,14 +387,14 @@ uint32_t DecodeImage(const uint8_t* input, size_t inputLength, uint8_t* __restri
   LzhDecoder.Bits.Input = input + sizeLength;
   LzhDecoder.Bits.InputLength = inputLength - sizeLength;
   LzhDecoder.Bits.InputCursor = 0;
-  LzhDecoder.Bits.BitWindow = 0;
-  LzhDecoder.Bits.BitShift = 0;
-  SkipBits(16);
-  SkipBits(16);
+  LzhDecoder.Bits.Window = 0;
+  LzhDecoder.Bits.Avail = 0;
+  Refill(LzhDecoder.Bits);
   LzhDecoder.BlockLeft = 0;
 
   // Every symbol writes at least one byte, so the loop runs at most end times.
   BitReader bits = LzhDecoder.Bits;
+  uint32_t blockLeft = 0;
   uint32_t pos = 0;
   uint32_t mark = step;
   while (pos < end) {
@@ -315,7 +404,8 @@ uint32_t DecodeImage(const uint8_t* input, size_t inputLength, uint8_t* __restri
         mark = pos + step;
       }
     }
-    unsigned s = DecodeMain(bits);
+    unsigned s = DecodeMain(bits, blockLeft);
+    Refill(bits);
     if (s < 256) {
       image[pos++] = static_cast<uint8_t>(s);
       continue;
@@ -334,6 +424,7 @@ uint32_t DecodeImage(const uint8_t* input, size_t inputLength, uint8_t* __restri
     pos += length;
   }
   LzhDecoder.Bits = bits;
+  LzhDecoder.BlockLeft = blockLeft;
   if constexpr (Reports) report(end, context);
   return end;
 }

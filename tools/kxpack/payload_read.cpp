@@ -1,6 +1,11 @@
 #include "payload_read.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -96,20 +101,70 @@ std::string Hex4(uint16_t v) {
   return s;
 }
 
+namespace {
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Memory for reading a file of length bytes: large pages from a megabyte on, as for an image;
+// below that, ordinary pages (a large page would cost more than the few faults it saves).
+ImageMemory AllocateReadMemory(size_t length) {
+  constexpr size_t kLargeReadFrom = size_t{1} << 20;
+  if (length >= kLargeReadFrom) return AllocateImageMemory(length);
+  size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  size_t mapped = (length + page - 1) / page * page;
+  void* region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) throw std::bad_alloc();
+  return ImageMemory(static_cast<uint8_t*>(region), ImageMemoryRelease{mapped});
+}
+
+// ReadWholeFile without a vector's zero fill, into large pages for a large file: the fill and
+// a page fault per 4 KB cost about as much as the read itself. Same checks and messages.
+void ReadContainerFile(const std::string& path, LoadedContainer& c) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw Failure(path, std::string("cannot open: ") + std::strerror(errno));
+  FileCloser closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Failure(path, "not a regular file");
+  // Sized from fstat; one read past that size tells whether the file has grown meanwhile.
+  size_t room = static_cast<size_t>(st.st_size) + 1;
+  ImageMemory bytes = AllocateReadMemory(room);
+  size_t have = 0;
+  for (;;) {
+    if (have == room) {
+      ImageMemory larger = AllocateReadMemory(room * 2);
+      std::memcpy(larger.get(), bytes.get(), have);
+      bytes = std::move(larger);
+      room *= 2;
+    }
+    ssize_t n = ::read(fd, bytes.get() + have, room - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure(path, std::string("cannot read: ") + std::strerror(errno));
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  c.file = std::move(bytes);
+  c.fileSize = have;
+}
+
+}  // namespace
+
 LoadedContainer LoadContainer(const std::string& path) {
   LoadedContainer c;
-  c.file = ReadWholeFile(path);
-  c.length = c.file.size();
-  if (LooksLikePe(c.file.data(), c.file.size())) {
+  ReadContainerFile(path, c);
+  c.length = c.fileSize;
+  if (LooksLikePe(c.file.get(), c.fileSize)) {
     PeResource r;
     std::string why;
-    if (!FindPeResource(c.file.data(), c.file.size(), kPayloadResourceType, kPayloadResourceName, &r, &why))
+    if (!FindPeResource(c.file.get(), c.fileSize, kPayloadResourceType, kPayloadResourceName, &r, &why))
       throw Failure(path, why);
     c.offset = r.fileOffset;
     c.length = r.size;
     c.fromPe = true;
     c.peLanguage = r.language;
-  } else if (!c.file.empty() && c.file[0] != MethodLzh && c.file[0] != MethodWordRuns) {
+  } else if (c.fileSize > 0 && c.file[0] != MethodLzh && c.file[0] != MethodWordRuns) {
     // A bare container begins with its method; a resource with another method is reported as
     // that by UnpackContainer.
     throw Failure(path, "neither a payload container nor a PE file that carries one (a container begins with "
@@ -249,7 +304,7 @@ uint16_t BlockCrc(const ArchiveEntry& e, const BlockCrcs* known) {
 
 // Below this image size a second thread costs more than the CRCs it overlaps.
 constexpr uint32_t kOverlapFrom = 1u << 20;
-constexpr uint32_t kReportStep = 1u << 16;
+constexpr uint32_t kReportStep = 1u << 18;
 
 }  // namespace
 

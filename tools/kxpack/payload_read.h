@@ -12,19 +12,6 @@
 
 namespace kxpack {
 
-struct LoadedContainer {
-  std::vector<uint8_t> file;  // the whole input file
-  size_t offset = 0;          // where the container starts in it
-  size_t length = 0;
-  bool fromPe = false;
-  uint32_t peLanguage = 0;
-  const uint8_t* data() const { return file.data() + offset; }
-};
-
-// Reads path; a PE file ("MZ") yields its resource type 1000, name 1; any other file must be a
-// container, beginning with method byte 0 or 1 (throws Failure).
-LoadedContainer LoadContainer(const std::string& path);
-
 // Zero-filled memory for an unpacked image, mapped in large pages where the system offers them
 // (a multi-megabyte image otherwise costs a page fault per 4 KB).
 struct ImageMemoryRelease {
@@ -33,6 +20,20 @@ struct ImageMemoryRelease {
 };
 using ImageMemory = std::unique_ptr<uint8_t[], ImageMemoryRelease>;
 ImageMemory AllocateImageMemory(size_t length);
+
+struct LoadedContainer {
+  ImageMemory file;           // the whole input file (in large pages when it is large)
+  size_t fileSize = 0;
+  size_t offset = 0;          // where the container starts in it
+  size_t length = 0;
+  bool fromPe = false;
+  uint32_t peLanguage = 0;
+  const uint8_t* data() const { return file.get() + offset; }
+};
+
+// Reads path; a PE file ("MZ") yields its resource type 1000, name 1; any other file must be a
+// container, beginning with method byte 0 or 1 (throws Failure).
+LoadedContainer LoadContainer(const std::string& path);
 
 struct UnpackedImage {
   ImageMemory bytes;
