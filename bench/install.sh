@@ -38,8 +38,9 @@ SectionEnd
 NSI
 makensis -V1 "$work/content.nsi" >/dev/null
 # The same, with a Start-menu folder beside the target (not the prefix's own Start menu): one
-# shortcut to the uninstall page and a command prompt per example of the three command-line sets,
-# in sub-folders, and a written page: what an interactive installation of ours makes.
+# shortcut to the uninstall page, one to the debug shell with its workspace per IDE example and a
+# command prompt per example of the three command-line sets, in sub-folders, and a written page:
+# the same shortcuts as an interactive installation of ours makes.
 {
   sed '/^SectionEnd/d' "$work/content.nsi" | sed 's|^OutFile .*|OutFile "'"$work"'/nsis-menu-setup.exe"|'
   cat <<'NSI'
@@ -48,13 +49,19 @@ makensis -V1 "$work/content.nsi" >/dev/null
   FileClose $0
   CreateDirectory "$INSTDIR\..\menu"
   CreateShortCut "$INSTDIR\..\menu\Uninstall.lnk" "$INSTDIR\Uninstall.html"
+  ; the command prompt, as ours finds it: COMSPEC of the running process
+  ReadEnvStr $1 COMSPEC
 NSI
   for set in Demomsdev:msdev Demomsvc:VC Demobc:BC Demowat:WAT; do
     folder=${set%%:*} batch=${set##*:}
     echo "  CreateDirectory \"\$INSTDIR\\..\\menu\\$folder\""
     for example in Sample Second Serial; do
       echo "  SetOutPath \"\$INSTDIR\\$folder\\$example\""
-      echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"%COMSPEC%\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
+      if [ "$batch" = msdev ]; then
+        echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$INSTDIR\\Bin\\Dbgshell.exe\" '\"\" \"$example.dsw\"'"
+      else
+        echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$1\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
+      fi
     done
   done
   echo "SectionEnd"
