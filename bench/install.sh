@@ -14,7 +14,7 @@ runs=${RUNS:-7}
 setup=$root/build/win32/setup.exe
 robot=$root/build/win32/tests/robot/robot.exe
 probe=$root/build/win32/testbin/kx_startmenu_probe.exe
-work=$root/build/bench
+work=$root/build/bench/install  # beside the payload benchmark's folder, which it leaves alone
 for f in "$setup" "$robot"; do
   [ -f "$f" ] || { echo "bench/install: $f is missing; run make win32 first" >&2; exit 2; }
 done
