@@ -265,15 +265,19 @@ inline unsigned WalkTree(const BitReader& r, unsigned e, BitWord mask) {
   return e;
 }
 
-// Looks up the length or distance code: the top 8 window bits, then one tree step per further
-// bit; consumes the symbol's bits but does not reload. Entry: AuxTable holds the code; its trees
-// are at most 8 steps deep; the window holds at least 16 bits.
-inline unsigned DecodeAuxNoRefill(BitReader& r) {
-  unsigned e = LzhDecoder.AuxTable[r.Window >> (WordBits - AuxTableBits)];
-  if (e & EntryNode) e = WalkTree(r, e, static_cast<BitWord>(1) << (WordBits - 1 - AuxTableBits));
+// The symbol of a code at the window's top: its table (tableBits wide) at the top bits, then one
+// tree step per further bit; consumes the symbol's bits but does not reload. Entry: the window
+// holds the whole code.
+inline unsigned TakeSymbol(BitReader& r, const uint16_t* table, unsigned tableBits) {
+  unsigned e = table[r.Window >> (WordBits - tableBits)];
+  if (e & EntryNode) e = WalkTree(r, e, static_cast<BitWord>(1) << (WordBits - 1 - tableBits));
   DropBits(r, e >> EntryLengthShift);
   return e & EntrySymbolMask;
 }
+
+// The length or distance code's symbol, without a reload. Entry: AuxTable holds the code; its
+// trees are at most 8 steps deep; the window holds at least 16 bits.
+inline unsigned DecodeAuxNoRefill(BitReader& r) { return TakeSymbol(r, LzhDecoder.AuxTable, AuxTableBits); }
 
 inline unsigned DecodeAux(BitReader& r) {
   unsigned s = DecodeAuxNoRefill(r);
@@ -330,10 +334,7 @@ inline unsigned DecodeMain(BitReader& r, uint32_t& blockLeft) {
     blockLeft = LzhDecoder.BlockLeft;
   }
   blockLeft--;
-  unsigned e = LzhDecoder.MainTable[r.Window >> (WordBits - MainTableBits)];
-  if (e & EntryNode) e = WalkTree(r, e, static_cast<BitWord>(1) << (WordBits - 1 - MainTableBits));
-  DropBits(r, e >> EntryLengthShift);
-  return e & EntrySymbolMask;
+  return TakeSymbol(r, LzhDecoder.MainTable, MainTableBits);
 }
 
 // The next distance value, 0 to 8,191: class j > 0 gives 2^(j-1) plus j - 1 further bits.
