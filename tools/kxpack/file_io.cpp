@@ -40,7 +40,7 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+size_t ReadWholeFileInto(const std::string& path, const std::function<uint8_t*(size_t)>& room) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) throw Failure(path, "cannot open: " + ErrnoText());
   struct stat st;
@@ -49,11 +49,12 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     throw Failure(path, "not a regular file");
   }
   // Sized from fstat; one read past that size tells whether the file has grown meanwhile.
-  std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
+  size_t size = static_cast<size_t>(st.st_size) + 1;
+  uint8_t* data = room(size);
   size_t have = 0;
   for (;;) {
-    if (have == data.size()) data.resize(data.size() * 2);
-    ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+    if (have == size) data = room(size *= 2);
+    ssize_t n = ::read(fd, data + have, size - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       std::string why = ErrnoText();
@@ -64,7 +65,15 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     have += static_cast<size_t>(n);
   }
   ::close(fd);
-  data.resize(have);
+  return have;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::vector<uint8_t> data;
+  data.resize(ReadWholeFileInto(path, [&](size_t n) {
+    data.resize(n);
+    return data.data();
+  }));
   return data;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct Failure : std::runtime_error {
 
 // The whole content of a regular file (throws Failure naming it).
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// ReadWholeFile's loop into a buffer of the caller's: room(n) makes it hold at least n bytes,
+// keeping the bytes read so far, and returns its start. Returns the file's length.
+size_t ReadWholeFileInto(const std::string& path, const std::function<uint8_t*(size_t)>& room);
 
 // Writes a set of files so that either all of them get their new content or none changes:
 // each is written to a temporary file beside its target, flushed to disk, and only Commit renames

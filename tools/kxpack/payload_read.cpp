@@ -1,11 +1,8 @@
 #include "payload_read.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -103,11 +100,6 @@ std::string Hex4(uint16_t v) {
 
 namespace {
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 // Memory for reading a file of length bytes: large pages from a megabyte on, as for an image;
 // below that, ordinary pages (a large page would cost more than the few faults it saves).
 ImageMemory AllocateReadMemory(size_t length) {
@@ -121,32 +113,16 @@ ImageMemory AllocateReadMemory(size_t length) {
 }
 
 // ReadWholeFile without a vector's zero fill, into large pages for a large file: the fill and
-// a page fault per 4 KB cost about as much as the read itself. Same checks and messages.
+// a page fault per 4 KB cost about as much as the read itself.
 void ReadContainerFile(const std::string& path, LoadedContainer& c) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw Failure(path, std::string("cannot open: ") + std::strerror(errno));
-  FileCloser closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Failure(path, "not a regular file");
-  // Sized from fstat; one read past that size tells whether the file has grown meanwhile.
-  size_t room = static_cast<size_t>(st.st_size) + 1;
-  ImageMemory bytes = AllocateReadMemory(room);
-  size_t have = 0;
-  for (;;) {
-    if (have == room) {
-      ImageMemory larger = AllocateReadMemory(room * 2);
-      std::memcpy(larger.get(), bytes.get(), have);
-      bytes = std::move(larger);
-      room *= 2;
-    }
-    ssize_t n = ::read(fd, bytes.get() + have, room - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Failure(path, std::string("cannot read: ") + std::strerror(errno));
-    if (n == 0) break;
-    have += static_cast<size_t>(n);
-  }
-  c.file = std::move(bytes);
-  c.fileSize = have;
+  size_t held = 0;
+  c.fileSize = ReadWholeFileInto(path, [&](size_t n) {
+    ImageMemory larger = AllocateReadMemory(n);
+    if (held) std::memcpy(larger.get(), c.file.get(), held);
+    c.file = std::move(larger);
+    held = n;
+    return c.file.get();
+  });
 }
 
 }  // namespace
