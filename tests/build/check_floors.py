@@ -4,14 +4,16 @@
     check_floors.py ROOT        checks the tree at ROOT; prints each fault, exits 1 if any
     check_floors.py --self-test checks small trees with known faults (the checker's own test)
 
-A folder is a top-level folder of the tree (its tests/ belong to it). FLOORS places every folder
-that holds C, C++ or resource sources, top floor first. A file may include a file of its own
+A folder is a top-level folder of the tree, or a folder below one that FLOORS names by its path
+(the parts of a host tool); its tests/ belong to it. FLOORS places every folder that holds C, C++
+or resource sources, top floor first. A file may include a file of its own
 folder, of a lower floor, or of another folder on its own floor as long as no chain of includes
 leads back (two folders of one floor never include each other). It fails:
   - an include of a folder on a higher floor (upward);
   - a cycle of folders, two that include each other or a longer ring;
   - an include that names no file of the tree and is not a generated header;
-  - a source in a folder that is on no floor (a new folder needs its place here).
+  - a source in a folder that is on no floor (a new folder needs its place here), also a new
+    folder beside the parts FLOORS names (other than tests/).
 Angle-bracket includes (system and library headers) are not looked at.
 """
 import os
@@ -21,7 +23,11 @@ import tempfile
 
 # Top to bottom.
 FLOORS = [
-    ("the host tools, the tests and the benchmarks", ["tools", "tests", "bench"]),
+    ("the host tools' command lines, the tests and the benchmarks", ["tools", "tests", "bench"]),
+    ("the payload builder's reader", ["tools/kxpack/reader"]),
+    ("the payload builder's image and container", ["tools/kxpack/builder"]),
+    ("the -lh5- encoder", ["tools/kxpack/encoder"]),
+    ("the payload builder's shared helpers", ["tools/kxpack/common"]),
     ("the run sequence", ["driver"]),
     ("the subsystems", ["wizard", "toolchain", "startmenu", "extract", "payload"]),
     ("the base and the resource ids", ["base", "resources"]),
@@ -38,6 +44,8 @@ SOURCE_ENDINGS = (".c", ".cpp", ".h", ".rc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 FLOOR_OF = {folder: index for index, (_, folders) in enumerate(FLOORS) for folder in folders}
+# The folders that hold parts with floors of their own (tools/kxpack): every folder in them is one.
+PARTED = {folder.rsplit("/", 1)[0] for folder in FLOOR_OF if "/" in folder}
 
 
 def sources(root):
@@ -57,7 +65,22 @@ def sources(root):
 
 
 def folder_of(path):
-    return path.split("/", 1)[0] if "/" in path else "."
+    """The folder path counts in: the deepest that FLOORS names, else its top-level folder."""
+    parts = path.split("/")[:-1]
+    for depth in range(len(parts), 1, -1):
+        if "/".join(parts[:depth]) in FLOOR_OF:
+            return "/".join(parts[:depth])
+    return parts[0] if parts else "."
+
+
+def unplaced_part(path):
+    """The folder of path that stands beside the parts FLOORS names without a floor, or None."""
+    parts = path.split("/")[:-1]
+    for depth in range(1, len(parts)):
+        parent, part = "/".join(parts[:depth]), "/".join(parts[:depth + 1])
+        if parent in PARTED and part not in FLOOR_OF and parts[depth] != "tests":
+            return part
+    return None
 
 
 def resolve(name, including, by_tail):
@@ -81,7 +104,7 @@ def check(root):
     faults = []
     edges = {}  # (from folder, to folder) -> the first include that makes it, "file:line"
     for path in files:
-        folder = folder_of(path)
+        folder = unplaced_part(path) or folder_of(path)
         if folder not in FLOOR_OF:
             faults.append(f"{path}: folder {folder}/ is on no floor (place it in FLOORS of {os.path.basename(__file__)})")
             continue
@@ -163,7 +186,17 @@ SOUND = {
     "toolchain/toolchain.h": '#include "base.h"\n',
     "wizard/wizard.cpp": '#include "wizard.h"\n#include "toolchain.h"\n',
     "driver/run.cpp": '#include "base.h"\n#include "../extract/extract.h"\n',
-    "tools/kxpack/kxpack.cpp": '#include "payload.h"\n',
+    "tools/kxpack/common/jobs.h": "",
+    "tools/kxpack/common/tests/support.h": "",
+    "tools/kxpack/encoder/lh5_encode.h": "",
+    "tools/kxpack/encoder/lh5_parse.cpp": '#include "lh5_encode.h"\n#include "jobs.h"\n',
+    "tools/kxpack/encoder/tests/lh5_test.cpp": '#include "lh5_encode.h"\n#include "payload.h"\n',
+    "tools/kxpack/builder/image_build.h": '#include "lh5_encode.h"\n',
+    "tools/kxpack/builder/tests/build_test.cpp": '#include "image_build.h"\n#include "support.h"\n',
+    "tools/kxpack/reader/payload_read.cpp": '#include "image_build.h"\n#include "payload.h"\n',
+    "tools/kxpack/kxpack.cpp": '#include "payload.h"\n#include "payload_read.h"\n#include "image_build.h"\n',
+    "tools/kxpack/reader/payload_read.h": "",
+    "tools/kxpack/tests/cli_test.cpp": '#include "payload_read.h"\n#include "support.h"\n',
     "tests/wine/probe.cpp": '# include "wizard.h"\n#include <windows.h>\n',
     "content/Demo/Sample.c": '#include "Demo.h"\n',  # the product's files: not looked at
 }
@@ -190,6 +223,17 @@ CASES = [
     ("an include of nothing", {"wizard/wizard.cpp": '#include "wizzard.h"\n'},
      'wizard/wizard.cpp:1: #include "wizzard.h" names no file'),
     ("a folder on no floor", {"logging/log.cpp": '#include "base.h"\n'}, "folder logging/ is on no floor"),
+    ("the encoder uses the builder", {"tools/kxpack/encoder/lh5_parse.cpp": '#include "image_build.h"\n'},
+     'tools/kxpack/encoder/lh5_parse.cpp:1: #include "image_build.h" runs upward, from tools/kxpack/encoder/ '
+     "(the -lh5- encoder) to tools/kxpack/builder/"),
+    ("an encoder test reads with the reader", {"tools/kxpack/encoder/tests/lh5_test.cpp": '#include "payload_read.h"\n'},
+     'tools/kxpack/encoder/tests/lh5_test.cpp:1: #include "payload_read.h" runs upward, from tools/kxpack/encoder/'),
+    ("the builder reads with the reader", {"tools/kxpack/builder/image_build.h": '#include "payload_read.h"\n'},
+     "from tools/kxpack/builder/ (the payload builder's image and container) to tools/kxpack/reader/"),
+    ("a shared helper uses the encoder", {"tools/kxpack/common/jobs.h": '#include "lh5_encode.h"\n'},
+     "runs upward, from tools/kxpack/common/"),
+    ("a part of the builder on no floor", {"tools/kxpack/cache/cache.cpp": '#include "jobs.h"\n'},
+     "folder tools/kxpack/cache/ is on no floor"),
 ]
 
 
