@@ -6,9 +6,9 @@
 
 A folder is a top-level folder of the tree, or a folder below one that FLOORS names by its path
 (the parts of a host tool); its tests/ belong to it. FLOORS places every folder that holds C, C++
-or resource sources, top floor first. A file may include a file of its own
-folder, of a lower floor, or of another folder on its own floor as long as no chain of includes
-leads back (two folders of one floor never include each other). It fails:
+or resource sources, top floor first. A file may include a file of its own folder, of a lower
+floor, or of another folder on its own floor as long as no chain of includes leads back (two
+folders of one floor never include each other). It fails:
   - an include of a folder on a higher floor (upward);
   - a cycle of folders, two that include each other or a longer ring;
   - an include that names no file of the tree and is not a generated header;
