@@ -1,7 +1,6 @@
 // The run sequence: every phase of an installation, in order, on the one thread.
 #include <windows.h>
 #include <shlobj.h>
-#include <string.h>
 
 #include "driver.h"
 #include "../extract/extract.h"
@@ -48,18 +47,11 @@ void EnterInstallDir(void) {
   ShowPhase("Copying Files...");
 }
 
-// The short (8.3) form of InstallDir when it has a blank and the lookup gives one that fits;
+// The short (8.3) form of InstallDir when it has a blank, or a letter that the OEM code page lacks
+// (cmd would read another letter from the batch files), and the lookup gives one that fits;
 // InstallDir itself otherwise. (The wizard made a typed relative InstallDir absolute, so the
 // current directory, MenuDir by now, does not matter.)
-void SetShortInstallDir(void) {
-  // A letter that the OEM code page lacks asks for the short form too: cmd would read another
-  // letter from the batch files, and short names are made of OEM characters.
-  if (strchr(InstallState.InstallDir, ' ') || !IsOemText(InstallState.InstallDir)) {
-    DWORD length = GetShortPathNameA(InstallState.InstallDir, InstallState.ShortInstallDir, PathBufferSize);
-    if (length > 0 && length < PathBufferSize) return;
-  }
-  lstrcpynA(InstallState.ShortInstallDir, InstallState.InstallDir, PathBufferSize);
-}
+void SetShortInstallDir(void) { ShortFormForBatch(InstallState.InstallDir, 1, InstallState.ShortInstallDir); }
 
 void BuildShortcutsAndBatchFiles(void) {
   ShowPhase("Creating Start Menu Folders...");

@@ -1,6 +1,7 @@
 // The environment batch files: one per chosen command-line tool chain, never over an existing one
 // (the user may have corrected it by hand).
 #include <windows.h>
+#include <string.h>
 
 #include "startmenu.h"
 
@@ -28,8 +29,8 @@ int ToOemCodePage(const char* text, int length, char* out, int outSize) {
   return oemLength > 0 ? oemLength : -1;
 }
 
-}  // namespace
-
+// 1 when every character of the ANSI text has its own place in the OEM code page (no nearest
+// letter, no default character), so cmd reads it back from a batch file as written.
 int IsOemText(const char* text) {
   int length = lstrlenA(text);
   if (IsAscii(text, length)) return 1;
@@ -43,6 +44,16 @@ int IsOemText(const char* text) {
   return oemLength > 0 && !lossy;
 }
 
+}  // namespace
+
+void ShortFormForBatch(const char* path, int blankToo, char* out) {
+  if ((blankToo && strchr(path, ' ')) || !IsOemText(path)) {
+    DWORD length = GetShortPathNameA(path, out, PathBufferSize);
+    if (length > 0 && length < PathBufferSize) return;
+  }
+  lstrcpynA(out, path, PathBufferSize);
+}
+
 void WriteEnvBatch(const EnvBatchTool* tool) {
   const char* name = ExampleSets[tool->Set].BatchFile;
   if (FileExistsIn(InstallState.InstallDir, name)) return;
@@ -54,7 +65,9 @@ void WriteEnvBatch(const EnvBatchTool* tool) {
   char line[BatchLineSize];
   char toolLine[2 * BatchLineSize];
   char envLines[2 * BatchLineSize];
-  int toolLength = BuildToolLine(line, sizeof line, tool, &InstallState);
+  char toolPath[PathBufferSize];
+  ShortFormForBatch(InstallState.*tool->PathField, 0, toolPath);
+  int toolLength = BuildToolLine(line, sizeof line, tool, toolPath, &InstallState);
   if (toolLength > 0) toolLength = ToOemCodePage(line, toolLength, toolLine, sizeof toolLine);
   int envLength = BuildEnvLines(line, sizeof line, &InstallState);
   if (envLength > 0) envLength = ToOemCodePage(line, envLength, envLines, sizeof envLines);

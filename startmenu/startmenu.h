@@ -57,10 +57,13 @@ enum { EnvBatchToolCount = 3 };
 extern const EnvBatchTool EnvBatchTools[EnvBatchToolCount];
 
 // The tool line with its CR LF: 0 (nothing written) when the tool's off-path flag is clear.
+// found is the tool's path field as the file is to name it (WriteEnvBatch passes the form cmd
+// reads back as written).
 // Outside legacy mode a path line whose folder holds & | < > ^ % ( or ) takes the quoted form
 // SET "PATH=folder;%PATH%" (each % of the folder doubled); the placeholder, which the user is to
 // replace, is written as it stands.
-int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const InstallStateRecord* state);
+int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const char* found,
+                  const InstallStateRecord* state);
 
 // Lines 2 and 3 with their CR LF: "SET BRANTOR=" ShortInstallDir, then the PATH line with
 // PathQuote around its two parts. Outside legacy mode a folder holding & | < > ^ % ( or ) is written
@@ -134,7 +137,9 @@ void AddCommandLineExampleShortcuts(const char* setPrefix, const char* batchName
 // in the OEM code page that cmd reads it in.
 void WriteEnvBatch(const EnvBatchTool* tool);
 
-// 1 when every character of the ANSI text has its own place in the OEM code page (no nearest
-// letter, no default character), so cmd reads it back from a batch file as written.
-int IsOemText(const char* text);
+// path as a batch file names it, into out (PathBufferSize characters): its short (8.3) form when
+// it holds a letter the OEM code page lacks (cmd reads batch files in that code page, and short
+// names are made of its characters) or, with blankToo, a blank; path itself when it needs no
+// short form or the lookup gives none that fits.
+void ShortFormForBatch(const char* path, int blankToo, char* out);
 #endif

@@ -78,12 +78,12 @@ int BuildInternetShortcut(char* out, size_t outSize, const char* address) {
   return Fitted(FormatText(out, outSize, "[InternetShortcut]\r\nURL=%s\r\n", address), outSize);
 }
 
-int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const InstallStateRecord* state) {
+int BuildToolLine(char* out, size_t outSize, const EnvBatchTool* tool, const char* found,
+                  const InstallStateRecord* state) {
   if (!(state->*tool->OffPath)) {
     if (outSize > 0) out[0] = '\0';
     return 0;
   }
-  const char* found = state->*tool->PathField;
   if (tool->Kind == CallLine)
     return Fitted(FormatText(out, outSize, "CALL \"%s\"\r\n", found[0] ? found : tool->Placeholder), outSize);
 

@@ -87,7 +87,7 @@ std::string BatchFile(int row, int offPath, const char* found, int legacy, const
   state.LegacyShellMode = legacy;
   state.PathQuote = legacy ? "\"" : "";
   char line[BatchLineSize], lines[BatchLineSize];
-  int toolLength = BuildToolLine(line, sizeof line, tool, &state);
+  int toolLength = BuildToolLine(line, sizeof line, tool, state.*tool->PathField, &state);
   int envLength = BuildEnvLines(lines, sizeof lines, &state);
   EXPECT_EQ(toolLength, static_cast<int>(strlen(line)));
   EXPECT_EQ(envLength, static_cast<int>(strlen(lines)));
@@ -140,7 +140,7 @@ TEST(EnvBatch, LongestFieldsFitTheirLines) {
   memset(small, '#', sizeof small);
   EXPECT_EQ(BuildEnvLines(small, 40, &state), -1);
   state.VcOffPath = 1;
-  EXPECT_EQ(BuildToolLine(small, 40, &EnvBatchTools[0], &state), -1);
+  EXPECT_EQ(BuildToolLine(small, 40, &EnvBatchTools[0], state.VcVarsPath, &state), -1);
   for (size_t i = 40; i < sizeof small; i++) EXPECT_EQ(small[i], '#');
 }
 
@@ -211,7 +211,7 @@ TEST(EnvBatch, LongestQuotedFolderFits) {
   EXPECT_EQ(std::string(out), expected);
   state.BorlandOffPath = 1;
   strcpy(state.BorlandToolPath, (std::string(250, '%') + "\\bcc32.exe").c_str());
-  EXPECT_EQ(BuildToolLine(out, sizeof out, &EnvBatchTools[1], &state), 10 + 500 + 10);
+  EXPECT_EQ(BuildToolLine(out, sizeof out, &EnvBatchTools[1], state.BorlandToolPath, &state), 10 + 500 + 10);
   // One character short of the doubled text: reported, not cut.
   EXPECT_EQ(BuildEnvLines(out, expected.size(), &state), -1);
 }

@@ -127,6 +127,64 @@ class PromptFolders(kxwine.ScenarioTest):
         self.assertEqual(lines[0], "BRANTOR=" + short)
         self.assertEqual(lines[-1], "Target.cfg found")
 
+    def test_tool_paths_with_letters_the_oem_code_page_lacks(self):
+        # Tools found off the search path under a folder with Á, which code page 437 lacks: each
+        # tool line names the tool by its short form, and cmd runs each tool's batch file and
+        # finds Borland's folder on the PATH. Ü has its place in 437: the long path, as before.
+        found = {"vc": "VC98\\Bin\\VCVARS32.BAT", "bc": "BC5\\BIN\\bcc32.exe", "wat": "WATCOM\\ENV.BAT"}
+        tool_files = {found["vc"]: b"@SET RAN_VC=vc\r\n", found["bc"]: b"x",
+                      "BC5\\BIN\\kxbc.bat": b"@SET RAN_BC=bc\r\n", found["wat"]: b"@SET RAN_WAT=wat\r\n"}
+        check = ("@echo off\r\n"
+                 "call VarsVC.bat\r\n"
+                 "call VarsWAT.bat\r\n"
+                 "call VarsBC.bat\r\n"
+                 "call kxbc.bat\r\n"
+                 "echo %RAN_VC% %RAN_WAT% %RAN_BC%> ..\\tools.txt\r\n")
+        for name, short_form in [("Álvaro", True), ("Übung", False)]:
+            with self.subTest(folder=name):
+                root = self.fresh_dir()
+                tools, install = os.path.join(root, name), os.path.join(root, "Kit")
+                for path, content in tool_files.items():
+                    sm.place(tools, [path], content)
+                sm.place(install, ["Bin\\Target.cfg"])
+                with open(os.path.join(root, "check.bat"), "wb") as f:
+                    f.write(check.encode("ascii"))
+                T, I = kxwine.winpath(tools), kxwine.winpath(install)
+                self.drive(probe("InstallDir=" + I, "ShortInstallDir=" + I,
+                                 "VcOffPath=1", "VcVarsPath=%s\\%s" % (T, found["vc"]),
+                                 "BorlandOffPath=1", "BorlandToolPath=%s\\%s" % (T, found["bc"]),
+                                 "WatcomOffPath=1", "WatcomEnvPath=%s\\%s" % (T, found["wat"]),
+                                 "batch=vc", "batch=bc", "batch=wat") + "exit 0\n", root, env=ENV)
+                named = {}
+                for key, relative in found.items():
+                    if short_form:
+                        short = sm.short_path(os.path.join(tools, *relative.split("\\")), ENV)
+                        self.assertTrue(short.isascii() and name not in short, short)
+                        named[key] = short.encode("ascii")
+                    else:
+                        named[key] = ("%s\\%s" % (T, relative)).encode("cp437")
+                env_lines = sm.batch_text(I)
+                self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsVC.bat")),
+                                 b'CALL "' + named["vc"] + b'"\r\n' + env_lines)
+                self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsBC.bat")),
+                                 b"SET PATH=" + named["bc"].rsplit(b"\\", 1)[0] + b";%PATH%\r\n" + env_lines)
+                self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsWAT.bat")),
+                                 b'CALL "' + named["wat"] + b'"\r\n' + env_lines)
+
+                code, log = self.run_cmd('%s /c "%s"' % (CMD, kxwine.winpath(os.path.join(root, "check.bat"))), I)
+                self.assertEqual(code, 0, log)
+                self.assertEqual(kxwine.read_bytes(os.path.join(root, "tools.txt")), b"vc wat bc\r\n")
+
+        # No short form to take (the file is not there): the bytes stay as they were, with the
+        # nearest letter the OEM code page has.
+        root = self.fresh_dir()
+        I = kxwine.winpath(root)
+        vc = I + "\\Álvaro\\VCVARS32.BAT"
+        self.drive(probe("InstallDir=" + I, "ShortInstallDir=" + I, "VcOffPath=1", "VcVarsPath=" + vc,
+                         "batch=vc") + "exit 0\n", root, env=ENV)
+        self.assertEqual(kxwine.read_bytes(os.path.join(root, "VarsVC.bat")),
+                         b'CALL "' + vc.replace("Á", "A").encode("ascii") + b'"\r\n' + sm.batch_text(I))
+
 
 if __name__ == "__main__":
     import unittest

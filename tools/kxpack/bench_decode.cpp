@@ -20,7 +20,9 @@ namespace {
 
 // The method-0 input DecodeStream takes (u32 size, then the stream), from either file kind.
 bool DecoderInput(const std::vector<uint8_t>& file, std::vector<uint8_t>& input) {
-  if (file.size() >= 5 && file[0] == MethodLzh && std::memcmp(file.data() + 2, "-lh5-", 5) != 0) {
+  // An archive's method id sits at bytes 2 to 6; a shorter file is no archive.
+  bool archive = file.size() >= 7 && std::memcmp(file.data() + 2, "-lh5-", 5) == 0;
+  if (file.size() >= 5 && file[0] == MethodLzh && !archive) {
     input.assign(file.begin() + 1, file.end());
     return true;
   }

@@ -158,6 +158,30 @@ std::string ParentOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What an output path names on disk, whatever its spelling: its folder resolved (links, "." and
+// "..") and its own name, the entry the output's rename replaces; a path ending in "." or ".."
+// names that folder itself. Empty when the folder cannot be resolved.
+std::string NamedOnDisk(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  if (name.empty() || name == "." || name == "..") return RealFolder(path);
+  std::string folder = RealFolder(ParentOf(path));
+  if (folder.empty()) return folder;
+  return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+// Refuses outputs that would replace each other or the folder being packed, spelt as they may
+// be ("out/p.bin", "./out/p.bin", "out/d/../p.bin"). Nothing is written yet.
+void CheckOutputsApart(const std::string& root, const std::string& output, const std::string* header) {
+  std::string tree = RealFolder(root), container = NamedOnDisk(output);
+  if (header) {
+    std::string other = NamedOnDisk(*header);
+    if (*header == output || (!other.empty() && other == container))
+      UsageError("-o and --header name the same file");
+    if (!tree.empty() && other == tree) UsageError("--header names the folder being packed");
+  }
+  if (!tree.empty() && container == tree) UsageError("-o names the folder being packed");
+}
+
 // Refuses an output that would land inside the tree being packed (a later run would pack it).
 void CheckOutsideTree(const std::string& root, const std::string& output) {
   std::string tree = RealFolder(root), folder = RealFolder(ParentOf(output));
@@ -189,7 +213,7 @@ int Pack(int argc, char** argv) {
   const std::string& root = args.positional[0];
   const std::string& output = Required(args, "-o");
   const std::string* header = args.One("--header");
-  if (header && *header == output) UsageError("-o and --header name the same file");
+  CheckOutputsApart(root, output, header);
 
   TreeScan scan = ScanTree(root);
   if (!scan.problems.empty()) {

@@ -320,6 +320,8 @@ TEST_F(CliTest, RefusesAnOutputInsideTheTree) {
 TEST_F(CliTest, UsageErrorsExitTwo) {
   WriteFile(src + "/a.txt", "a");
   std::string f = tmp / "p.bin";
+  kxtest::MakeDirs(tmp / "d");
+  ASSERT_EQ(::symlink(".", (tmp / "link").c_str()), 0);
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"bogus"},
@@ -331,6 +333,14 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
       {"pack", src, "-o", f, "--smallest", "--smallest"},
       {"pack", src, "-o", f, "--directory-order", "--directory-order"},
       {"pack", src, src, "-o", f},
+      // The two outputs, or an output and the folder being packed, in other spellings.
+      {"pack", src, "-o", f, "--header", tmp / "./p.bin"},
+      {"pack", src, "-o", f, "--header", tmp / "d/../p.bin"},
+      {"pack", src, "-o", f, "--header", tmp / "link/p.bin"},
+      {"pack", src, "-o", f, "--header", std::filesystem::relative(f).string()},
+      {"pack", src, "-o", src},
+      {"pack", src, "-o", src + "/."},
+      {"pack", src, "-o", f, "--header", tmp / "d/../src"},
       {"list"},
       {"list", f, f},
       {"unpack", f},
@@ -343,7 +353,8 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
     EXPECT_EQ(r.code, 2) << shown << "\n" << r.err;
     EXPECT_NE(r.err.find("usage:"), std::string::npos) << shown;
   }
-  EXPECT_FALSE(Exists(f));
+  std::map<std::string, std::string> untouched = {{"src/a.txt", "a"}, {"link", "<symbolic link>"}};
+  EXPECT_EQ(ReadTree(tmp.path()), untouched);
 
   Result help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
