@@ -122,7 +122,16 @@ void MakeShortcut(const char* linkName, const char* target, const char* argument
 // Writes "Uninstall.html" into the current directory (InstallDir), creates and enters MenuDir and
 // makes the fixed entries whose condition files InstallDir holds. MenuDir is then the current
 // directory (InstallDir still, when it could not be entered).
+// The page and the Internet shortcut replace older ones, each whole or reported.
 void BuildStartMenu(void);
+
+// Writes length bytes of text as the file path (relative to the current directory or full),
+// whole or not at all: under a temporary name in the same folder first, moved to path only when
+// every byte is written and the file closed. With replaceExisting an older file of that name is
+// replaced; without it one is kept (also one that appeared since the caller looked, silently).
+// A failure is reported, naming path and the Windows error code ("Cannot create file %s, ..." or
+// "Unable to write file %s, ..."), and the temporary file is removed.
+void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting);
 
 // One shortcut per workspace of the archive, in MenuDir's "Visual Studio Demos".
 void AddIdeExampleShortcuts(void);
@@ -131,7 +140,7 @@ void AddIdeExampleShortcuts(void);
 void AddCommandLineExampleShortcuts(const char* setPrefix, const char* batchName, const char* folderName);
 
 // Writes the tool chain's batch file into InstallDir unless a file of that name is there already,
-// in the OEM code page that cmd reads it in.
+// in the OEM code page that cmd reads it in; whole or reported.
 void WriteEnvBatch(const EnvBatchTool* tool);
 
 // 1 when every character of the ANSI text has its own place in the OEM code page (no nearest
