@@ -72,8 +72,8 @@ class FullDisk(kxwine.ScenarioTest):
                                   for _, batch, _ in sm.SETS.values())
                 run.script = install_script(run.I, run.M, during=during)
             else:
-                run.script = install_script(run.I, run.M, during=alert(write_error("Uninstall.html", DISK_FULL), ok=False),
-                                            done=False) + "exit 1\n"
+                cancel = alert(write_error("Uninstall.html", DISK_FULL), ok=False)
+                run.script = install_script(run.I, run.M, during=cancel, done=False) + "exit 1\n"
             runs.append(run)
         run_in(self, [(run.script, run.root) for run in runs])
 
