@@ -58,8 +58,11 @@ void WriteEnvBatch(const EnvBatchTool* tool) {
   const char* name = ExampleSets[tool->Set].BatchFile;
   if (FileExistsIn(InstallState.InstallDir, name)) return;
   char path[PathBufferSize];
-  if (FormatText(path, sizeof path, "%s\\%s", InstallState.InstallDir, name) >= static_cast<int>(sizeof path))
+  if (FormatText(path, sizeof path, "%s\\%s", InstallState.InstallDir, name) >= static_cast<int>(sizeof path)) {
+    AlertUser("Cannot create file %s\\%s, Win32 error code: %p", InstallState.InstallDir, name,
+              static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     return;
+  }
 
   // Both texts are made before the file is: a line that does not fit leaves no half-written file.
   char line[BatchLineSize];
@@ -73,10 +76,9 @@ void WriteEnvBatch(const EnvBatchTool* tool) {
   if (envLength > 0) envLength = ToOemCodePage(line, envLength, envLines, sizeof envLines);
   if (toolLength < 0 || envLength < 0) return;
 
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written;
-  if (toolLength > 0) WriteFile(file, toolLine, static_cast<DWORD>(toolLength), &written, nullptr);
-  WriteFile(file, envLines, static_cast<DWORD>(envLength), &written, nullptr);
-  CloseHandle(file);
+  // One text, written whole; a batch file that appeared meanwhile is the user's and stays.
+  char text[sizeof toolLine + sizeof envLines];
+  CopyMemory(text, toolLine, toolLength);
+  CopyMemory(text + toolLength, envLines, envLength);
+  WriteWholeFile(path, text, toolLength + envLength, 0);
 }

@@ -9,20 +9,24 @@
 
 namespace {
 
-// Creates and enters MenuDir\folderName. When that fails, the shortcuts land in the directory
-// that is current (after OK).
-void EnterSubfolder(const char* folderName) {
+// Creates and enters MenuDir\folderName: 1. When that fails it is reported and the result is 0:
+// the set then makes no shortcuts, since in the directory that is still current (MenuDir, the
+// installation folder or another set's sub-folder) they would replace the links of the same
+// names (Sample, Second, Serial) that another set made there.
+int EnterSubfolder(const char* folderName) {
   char folder[PathBufferSize];
   int length = FormatText(folder, sizeof folder, "%s\\%s", InstallState.MenuDir, folderName);
   if (length >= static_cast<int>(sizeof folder)) {
     AlertUser("Error creating directory %s\\%s, Win32 error code: %p", InstallState.MenuDir, folderName,
               static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
-    return;
+    return 0;
   }
   if (!CreateAndEnterFolder(folder)) {
     DWORD error = GetLastError();
     AlertUser("Error creating directory %s, Win32 error code: %p", folder, error);
+    return 0;
   }
+  return 1;
 }
 
 // An example whose name, working directory or arguments do not fit: reported as the shortcut it
@@ -35,7 +39,7 @@ void ReportTooLong(const ExampleShortcut* plan, const char* entryPath) {
 }  // namespace
 
 void AddIdeExampleShortcuts(void) {
-  EnterSubfolder(ExampleSets[SetIde].MenuFolder);
+  if (!EnterSubfolder(ExampleSets[SetIde].MenuFolder)) return;
   static ExampleShortcut plan;
   uint32_t cursor = DirectoryStart;
   ArchiveEntry entry;
@@ -50,7 +54,7 @@ void AddIdeExampleShortcuts(void) {
 }
 
 void AddCommandLineExampleShortcuts(const char* setPrefix, const char* batchName, const char* folderName) {
-  EnterSubfolder(folderName);
+  if (!EnterSubfolder(folderName)) return;
   const char* baseDir = InstallState.LegacyShellMode ? InstallState.ShortInstallDir : InstallState.InstallDir;
   static ExampleShortcut plan;
   uint32_t cursor = DirectoryStart;

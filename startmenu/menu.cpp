@@ -28,19 +28,10 @@ const FixedEntry FixedEntries[] = {
     {"Uninstall.html", "Uninstall.lnk", "Uninstall.html", nullptr, ".."},
 };
 
-// Replaces the file name in the current directory with text; nothing is reported when it fails.
-void WriteWholeFile(const char* name, const char* text, int length) {
-  HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written;
-  WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-  CloseHandle(file);
-}
-
 void WriteInternetShortcut(void) {
   char text[InternetShortcutSize];
   int length = BuildInternetShortcut(text, sizeof text, WebSiteAddress);
-  if (length >= 0) WriteWholeFile("Norvale Web Site.url", text, length);
+  if (length >= 0) WriteWholeFile("Norvale Web Site.url", text, length, 1);
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ void BuildStartMenu(void) {
   // Four paths of at most 259 characters always fit beside the template.
   static char page[UninstallPageSize];
   int length = BuildUninstallPage(page, sizeof page, InstallState.MenuDir, InstallState.InstallDir);
-  if (length >= 0) WriteWholeFile("Uninstall.html", page, length);
+  if (length >= 0) WriteWholeFile("Uninstall.html", page, length, 1);
 
   if (!CreateAndEnterFolder(InstallState.MenuDir)) {
     DWORD error = GetLastError();

@@ -124,17 +124,29 @@ void MakeShortcut(const char* linkName, const char* target, const char* argument
 
 // Writes "Uninstall.html" into the current directory (InstallDir), creates and enters MenuDir and
 // makes the fixed entries whose condition files InstallDir holds. MenuDir is then the current
-// directory (InstallDir still, when it could not be entered).
+// directory (InstallDir still, when it could not be entered: the fixed entries are made there).
+// The page and the Internet shortcut replace older ones, each whole or reported.
 void BuildStartMenu(void);
 
-// One shortcut per workspace of the archive, in MenuDir's "Visual Studio Demos".
+// Writes length bytes of text as the file path (relative to the current directory or full),
+// whole or not at all: under a temporary name in the same folder first, moved to path only when
+// every byte is written and the file closed. With replaceExisting an older file of that name is
+// replaced; without it one is kept (also one that appeared since the caller looked, silently).
+// A failure is reported, naming path and the Windows error code ("Cannot create file %s, ..." or
+// "Unable to write file %s, ..."), and the temporary file is removed.
+void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting);
+
+// One shortcut per workspace of the archive, in MenuDir's "Visual Studio Demos". A sub-folder
+// that cannot be entered is reported and gets no shortcuts: they would land in another set's
+// folder and replace its links of the same names.
 void AddIdeExampleShortcuts(void);
 
-// One command-prompt shortcut per Makefile under setPrefix, in MenuDir\folderName.
+// One command-prompt shortcut per Makefile under setPrefix, in MenuDir\folderName (none, after
+// the message, when that folder cannot be entered).
 void AddCommandLineExampleShortcuts(const char* setPrefix, const char* batchName, const char* folderName);
 
 // Writes the tool chain's batch file into InstallDir unless a file of that name is there already,
-// in the OEM code page that cmd reads it in.
+// in the OEM code page that cmd reads it in; whole or reported.
 void WriteEnvBatch(const EnvBatchTool* tool);
 
 // path as a batch file names it, into out (PathBufferSize characters): its short (8.3) form when

@@ -8,6 +8,7 @@
 //   menu | ide | batch=vc|bc|wat | cmdline=vc|bc|wat | cd=PATH
 //   link=NAME|TARGET|ARGS|ICON|INDEX|WORKDIR|DESC   MakeShortcut; "-" is null, TARGET "%comspec"
 //                the ComSpec field itself
+//   write=PATH|BYTES|REPLACE   WriteWholeFile of BYTES letters a to z over and over (REPLACE 0/1)
 // Exits 0 after the last operation (1 when a message box was cancelled).
 #include <windows.h>
 #include <objbase.h>
@@ -89,6 +90,20 @@ void Link(char* spec) {
                Nullable(part[6]));
 }
 
+void Write(char* spec) {
+  char* bytes = strchr(spec, '|');
+  char* replace = bytes ? strchr(bytes + 1, '|') : nullptr;
+  if (!replace) Usage("write: three fields");
+  *bytes++ = '\0';
+  *replace++ = '\0';
+  int length = atoi(bytes);
+  char* text = static_cast<char*>(malloc(length > 0 ? length : 1));
+  if (!text) Usage("write: too many bytes");
+  for (int i = 0; i < length; i++) text[i] = static_cast<char>('a' + i % 26);
+  WriteWholeFile(spec, text, length, atoi(replace));
+  free(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
     } else if (!strncmp(op, "cd=", 3)) {
       if (!SetCurrentDirectoryA(op + 3)) Usage(op);
     } else if (!strncmp(op, "link=", 5)) Link(op + 5);
+    else if (!strncmp(op, "write=", 6)) Write(op + 6);
     else Usage(op);
   }
   printf("probe: done\n");

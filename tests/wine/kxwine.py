@@ -140,6 +140,15 @@ def read_text(path):
     return read_bytes(path).decode(ENCODING)
 
 
+# A tmpfs counts its room in whole pages of this size.
+PAGE = 4096
+
+
+def pages(data):
+    """The pages a file of these bytes takes on a tmpfs (an empty file, like a folder, takes none)."""
+    return -(-len(data) // PAGE)
+
+
 class ScenarioTest(unittest.TestCase):
     """A test case with a fresh directory per test and a robot run that must succeed."""
 
@@ -153,6 +162,34 @@ class ScenarioTest(unittest.TestCase):
         if not os.environ.get("KX_KEEP_SCRATCH"):
             self.addCleanup(shutil.rmtree, path, ignore_errors=True)
         return path
+
+    def small_disk(self, folder, free_pages, room=16):
+        """Mounts a tmpfs on the empty folder, unmounted after the test, and fills it with a file
+        so that exactly free_pages pages are left; removing that file (the path returned) makes
+        room pages more. Mounting needs root: the test is skipped without it."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root")
+        size = (free_pages + room) * PAGE
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0777" % size, "tmpfs", folder],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs: " + (mounted.stderr.strip() or "mount failed"))
+        self.addCleanup(subprocess.run, ["umount", "-l", folder])
+        # Fill it, then give the free pages back.
+        filler = os.path.join(folder, "filler")
+        fd = os.open(filler, os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            try:
+                while os.write(fd, b"\0" * PAGE) == PAGE:
+                    pass
+            except OSError:
+                pass
+            os.ftruncate(fd, os.fstat(fd).st_size // PAGE * PAGE - free_pages * PAGE)
+        finally:
+            os.close(fd)
+        st = os.statvfs(folder)
+        self.assertEqual(st.f_bavail * st.f_frsize, free_pages * PAGE, "free space on the tmpfs")
+        return filler
 
     def private_prefix(self, name=None):
         """A PrivatePrefix for this test, closed and removed after it."""

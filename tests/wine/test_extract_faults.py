@@ -178,36 +178,21 @@ class FullDisk(FaultTest):
     and one page more: that entry's one write is short, and the next non-empty one finds the
     disk full."""
 
-    PAGE = 4096
+    PAGE = kxwine.PAGE
 
     @classmethod
     def plan(cls):
         """(free pages, [(entry, error code, bytes that reach the disk)] of the first two faults)."""
-        pages = [-(-len(CONTENT[path]) // cls.PAGE) for path in PATHS]
+        pages = [kxwine.pages(CONTENT[path]) for path in PATHS]
         big = next(i for i, n in enumerate(pages) if n > 1)
         free = sum(pages[:big]) + 1
         second = next(p for p in PATHS[big + 1:] if CONTENT[p])
         return free, [(PATHS[big], "00000000", cls.PAGE), (second, "00000070", 0)]
 
     def setUp(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a tmpfs needs root")
         self.free, self.faults = self.plan()
         self.root = self.fresh_dir()
-        size = (self.free + 16) * self.PAGE
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0777" % size, "tmpfs", self.root], check=True)
-        self.addCleanup(subprocess.run, ["umount", "-l", self.root])
-        # Fill it, then give the free pages back.
-        fd = os.open(os.path.join(self.root, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
-        try:
-            with contextlib.suppress(OSError):
-                while os.write(fd, b"\0" * self.PAGE) == self.PAGE:
-                    pass
-            os.ftruncate(fd, os.fstat(fd).st_size // self.PAGE * self.PAGE - self.free * self.PAGE)
-        finally:
-            os.close(fd)
-        st = os.statvfs(self.root)
-        self.assertEqual(st.f_bavail * st.f_frsize, self.free * self.PAGE, "free space on the tmpfs")
+        self.small_disk(self.root, self.free)
 
     def test_write_fails(self):
         (first, first_code, first_size), (second, second_code, _) = self.faults

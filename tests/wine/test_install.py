@@ -130,18 +130,20 @@ class Installation(kxwine.ScenarioTest):
                 self.assertEqual(set(kxwine.tree(folders.menu)), set(links))
 
     def test_menu_folder_that_cannot_be_entered(self):
-        # A Start-menu folder whose parent is missing: its message, then the sub-folder's; every
-        # entry lands in the installation directory.
+        # A Start-menu folder whose parent is missing: its message, then each sub-folder's. The
+        # fixed entries land in the installation directory, which is still current; the example
+        # sets make no shortcuts, so none replaces another's of the same name there.
         folders = Folders(self)
         menu = folders.M.replace("\\Programs\\", "\\Missing\\")
         during = alert("Error creating directory %s, Win32 error code: 00000003" % menu)
-        during += alert("Error creating directory %s\\%s, Win32 error code: 00000003" % (menu, sm.IDE_FOLDER))
-        self.drive(install_script(folders.I, menu, chosen=(105,), during=during), folders.root)
+        for folder in (sm.IDE_FOLDER, sm.SETS["vc"][2]):
+            during += alert("Error creating directory %s\\%s, Win32 error code: 00000003" % (menu, folder))
+        self.drive(install_script(folders.I, menu, chosen=(105, 205), during=during), folders.root)
         links = sm.fixed_links(folders.I, [])
-        links.update({name.split("/")[1]: value for name, value in sm.ide_links(folders.I).items()})
         self.assertEqual(sm.read_links(folders.install), links)
-        expected = sm.content_files((105,))
+        expected = sm.content_files((105, 205))
         expected["Uninstall.html"] = sm.uninstall_page(menu, folders.I)
+        expected["VarsVC.bat"] = sm.batch_text(folders.I, NOT_FOUND["vc"])
         self.assertEqual(set(kxwine.tree(folders.install)), set(expected) | set(links))
         self.assertFalse(os.path.exists(os.path.join(folders.root, "Missing")))
         self.assertEqual(os.listdir(os.path.dirname(folders.menu)), [])

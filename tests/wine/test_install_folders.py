@@ -55,11 +55,9 @@ class Place:
         self.M = kxwine.winpath(self.menu)
 
 
-def links_of(key, place, folder=True):
-    """The command-prompt links of one tool chain, in their sub-folder or (folder False) in the
-    folder that was current."""
-    links = sm.command_links(key, place.I, "C:\\windows\\system32\\cmd.exe")
-    return links if folder else {name.split("/")[1]: value for name, value in links.items()}
+def links_of(key, place):
+    """The command-prompt links of one tool chain in their sub-folder."""
+    return sm.command_links(key, place.I, "C:\\windows\\system32\\cmd.exe")
 
 
 def folder_message(path):
@@ -88,35 +86,42 @@ class LongFolders(kxwine.ScenarioTest):
         return wz.run_in(self, [(script, place.root) for place, script in cases])
 
     def test_start_menu_folders_at_the_limit(self):
-        bc, wat = sm.SETS["bc"][2], sm.SETS["wat"][2]
-        # (place, chosen sets, the folders of the messages in their order, each answered OK)
-        menu259, menu258, menu241, menu242 = (Place(self, menu_length=n) for n in (259, 258, 241, 242))
+        ide, vc, bc, wat = sm.IDE_FOLDER, sm.SETS["vc"][2], sm.SETS["bc"][2], sm.SETS["wat"][2]
+        # (place, chosen sets, the folders of the messages in their order, each answered OK). A
+        # set whose sub-folder is refused makes no shortcuts: in the folder that is still current
+        # they would replace another set's of the same names.
+        menu259, menu258, menu241, menu242, menu227, menu228 = (Place(self, menu_length=n)
+                                                                for n in (259, 258, 241, 242, 227, 228))
         cases = [
-            # The folder itself is too long: the fixed entries and the shortcuts land in the
-            # installation directory, which is still current; its sub-folder does not even fit
-            # the path buffer.
+            # The folder itself is too long: the fixed entries land in the installation
+            # directory, which is still current; its sub-folder does not even fit the path buffer.
             (menu259, (305,), [menu259.M, menu259.M + "\\" + bc]),
             # 258 is entered as ever.
             (menu258, (), []),
-            # Borland's sub-folder comes to 259 and is refused (its shortcuts land in the
-            # Start-menu folder), Watcom's to 258 and is entered.
+            # Borland's sub-folder comes to 259 and is refused, Watcom's to 258 and is entered.
             (menu241, (305, 405), [menu241.M + "\\" + bc]),
-            # Borland's does not fit the path buffer (260), Watcom's comes to 259: both sets'
-            # shortcuts land in the Start-menu folder, Watcom's replacing Borland's of the same name.
+            # Borland's does not fit the path buffer (260), Watcom's comes to 259.
             (menu242, (305, 405), [menu242.M + "\\" + bc, menu242.M + "\\" + wat]),
+            # Only the longest name, Visual C++'s, comes to 259 (260): the IDE's links of the same
+            # names in the folder entered before it stay, and Borland's folder is entered.
+            (menu227, (105, 205, 305), [menu227.M + "\\" + vc]),
+            (menu228, (105, 205, 305), [menu228.M + "\\" + vc]),
         ]
         self.run_places([(place, install_script(place.I, place.M, chosen=chosen,
                                                 during="".join(alert(folder_message(f)) for f in folders)))
                          for place, chosen, folders in cases])
 
         self.assertFalse(os.path.exists(menu259.menu))
-        self.assert_tree(menu259.install, dict(sm.fixed_links(menu259.I, []), **links_of("bc", menu259, folder=False)),
+        self.assert_tree(menu259.install, sm.fixed_links(menu259.I, []),
                          self.installed(menu259, (305,), {"VarsBC.bat": sm.batch_text(menu259.I, NOT_FOUND["bc"])}))
         self.assert_tree(menu258.menu, sm.fixed_links(menu258.I, []))
         self.assert_tree(menu258.install, {}, self.installed(menu258, ()))
-        self.assert_tree(menu241.menu, dict(sm.fixed_links(menu241.I, []), **links_of("bc", menu241, folder=False),
-                                            **links_of("wat", menu241)))
-        self.assert_tree(menu242.menu, dict(sm.fixed_links(menu242.I, []), **links_of("wat", menu242, folder=False)))
+        self.assert_tree(menu241.menu, dict(sm.fixed_links(menu241.I, []), **links_of("wat", menu241)))
+        self.assert_tree(menu242.menu, sm.fixed_links(menu242.I, []))
+        for place in (menu227, menu228):
+            self.assert_tree(place.menu, dict(sm.fixed_links(place.I, []), **sm.ide_links(place.I),
+                                              **links_of("bc", place)))
+            self.assertEqual(sorted(os.listdir(place.menu)), sorted(["Uninstall.lnk", ide, bc]))
 
     def test_installation_folders_at_the_limit(self):
         # 259: not made, not entered; its message, then the run ends with exit code 1.

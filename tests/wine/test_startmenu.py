@@ -167,20 +167,30 @@ class MakeShortcutRules(kxwine.ScenarioTest):
         self.assertEqual(os.listdir(os.path.join(layout.menu, sm.SETS["vc"][2])), [])
 
     def test_sub_folder_too_long_or_not_enterable(self):
-        # A file where the IDE folder goes: it cannot be entered (error 267), the links land in
-        # MenuDir. A MenuDir too long for "\Visual Studio Demos": the same, reported with the
-        # path that did not fit (here longer than a message may be).
-        layout = Layout(self)
-        sm.place(layout.menu, [sm.IDE_FOLDER])
-        folder = layout.M + "\\" + sm.IDE_FOLDER
-        steps = probe(*layout.state("IdeCommand=C:\\VS\\msdev.exe", "menu", "ide"))
-        steps += alert("Error creating directory %s, Win32 error code: 0000010B" % folder) + "exit 0\n"
-        self.drive(steps, layout.root)
-        links = sm.read_links(layout.menu)
-        expected = {name.split("/")[1]: value for name, value in sm.ide_links(layout.I, "C:\\VS\\msdev.exe").items()}
-        expected["Uninstall.lnk"] = sm.fixed_links(layout.I, [])["Uninstall.lnk"]
-        self.assertEqual(links, expected)
+        # A file where the Visual C++ folder goes: it cannot be entered (error 267), and after OK
+        # that set makes no shortcuts; the IDE's links of the same names in the folder entered
+        # before are left as they were, and the next set gets its own folder. Cancel ends there.
+        comspec = "C:\\windows\\system32\\cmd.exe"
+        vc, bc = sm.SETS["vc"][2], sm.SETS["bc"][2]
+        for ok in (True, False):
+            with self.subTest(answer="OK" if ok else "Cancel"):
+                layout = Layout(self)
+                sm.place(layout.menu, [vc], b"not a folder")
+                steps = probe(*layout.state("ComSpec=" + comspec, "IdeCommand=C:\\VS\\msdev.exe", "menu", "ide",
+                                            "cmdline=vc", "cmdline=bc"))
+                steps += alert("Error creating directory %s\\%s, Win32 error code: 0000010B" % (layout.M, vc), ok)
+                self.drive(steps + "exit %d\n" % (0 if ok else 1), layout.root)
+                expected = sm.fixed_links(layout.I, [])
+                expected.update(sm.ide_links(layout.I, "C:\\VS\\msdev.exe"))
+                if ok:
+                    expected.update(sm.command_links("bc", layout.I, comspec))
+                self.assertEqual(sm.read_links(layout.menu), expected)
+                self.assertEqual(kxwine.read_bytes(os.path.join(layout.menu, vc)), b"not a folder")
+                self.assertEqual(sorted(os.listdir(layout.menu)),
+                                 sorted(["Uninstall.lnk", sm.IDE_FOLDER, vc] + ([bc] if ok else [])))
 
+        # A MenuDir too long for "\Visual Studio Demos": reported with the path that did not fit
+        # (here longer than a message may be); no link lands in the folder that is current.
         layout = Layout(self, menu_name="m" * 150)
         menu = layout.menu + "m" * (245 - len(layout.M))
         os.makedirs(menu)
@@ -188,7 +198,7 @@ class MakeShortcutRules(kxwine.ScenarioTest):
         steps = probe("InstallDir=" + layout.I, "MenuDir=" + M, "cd=" + M, "ide")
         steps += alert("Internal: Error message too long") + "exit 0\n"
         self.drive(steps, layout.root)
-        self.assertEqual(sorted(os.listdir(menu)), ["Sample.lnk", "Second.lnk", "Serial.lnk"])
+        self.assertEqual(os.listdir(menu), [])
 
 
 class ExampleShortcuts(kxwine.ScenarioTest):

@@ -1,0 +1,73 @@
+// The files the installer writes itself (the uninstall page, the Internet shortcut, the batch
+// files): each is written whole under a temporary name beside it and only then moved to its own
+// name, so that a full disk, a failed write or a process ended halfway never leaves a cut file
+// where the user or a shortcut looks for it.
+#include <windows.h>
+
+#include "startmenu.h"
+
+namespace {
+
+// The temporary name: path with the extension of its last component replaced by "$$$" (".$$$"
+// appended when it has none), so it lies in the same folder and is never longer than path with
+// an extension of three letters or more. A stale one left by an ended run is simply rewritten.
+int TemporaryName(char* out, size_t outSize, const char* path) {
+  int length = lstrlenA(path);
+  int dot = -1;
+  for (int i = length - 1; i >= 0 && path[i] != '\\' && path[i] != '/' && path[i] != ':'; i--) {
+    if (path[i] == '.') {
+      dot = i;
+      break;
+    }
+  }
+  int stem = dot >= 0 ? dot : length;
+  if (static_cast<size_t>(stem) + 5 > outSize) return 0;
+  CopyMemory(out, path, stem);
+  CopyMemory(out + stem, ".$$$", 5);
+  return 1;
+}
+
+// A WriteFile that wrote fewer bytes than asked without failing leaves GetLastError at 0 (a
+// full disk under Wine): that is a full disk.
+DWORD WriteError(void) {
+  DWORD error = GetLastError();
+  return error ? error : ERROR_DISK_FULL;
+}
+
+}  // namespace
+
+void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting) {
+  char temporary[PathBufferSize];
+  if (!TemporaryName(temporary, sizeof temporary, path)) {
+    AlertUser("Cannot create file %s, Win32 error code: %p", path, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
+    return;
+  }
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
+    return;
+  }
+
+  DWORD written = 0;
+  SetLastError(0);
+  int whole = WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr) &&
+              written == static_cast<DWORD>(length);
+  DWORD error = whole ? 0 : WriteError();
+  if (!CloseHandle(file) && whole) {
+    whole = 0;
+    error = GetLastError();
+  }
+  if (!whole) {
+    DeleteFileA(temporary);
+    AlertUser("Unable to write file %s, Win32 error code: %p", path, error);
+    return;
+  }
+
+  if (replaceExisting ? MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) : MoveFileA(temporary, path)) return;
+  error = GetLastError();
+  DeleteFileA(temporary);
+  // A file that appeared under the name since the caller looked is kept, as one found before.
+  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return;
+  AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
+}
