@@ -165,6 +165,14 @@ TEST(UnpackAndWalk, GivesWhatUnpackAndWalkGiveOneAfterTheOther) {
   const std::vector<uint8_t> wrongCrc = MakeContainer(BuildImage(files).image);
   ASSERT_GT(ReadLe32(good.data() + 1), 1u << 20) << "the image is to be large enough for the second thread";
 
+  // A word-run container of as large an image: the second thread is for streams only.
+  std::vector<uint8_t> wordRuns = {MethodWordRuns};
+  for (uint32_t i = 0; i < 1100; ++i) {
+    wordRuns.push_back(255);
+    for (int b = 0; b < 4; ++b) wordRuns.push_back(static_cast<uint8_t>((0x10000u + i * 0x1234u) >> (8 * b)));
+  }
+  ASSERT_GT(UnpackContainer(wordRuns.data(), wordRuns.size(), "w.bin").size, 1u << 20);
+
   auto withSize = [&](int64_t change) {
     std::vector<uint8_t> c = good;
     uint32_t size = static_cast<uint32_t>(ReadLe32(c.data() + 1) + change);
@@ -184,6 +192,7 @@ TEST(UnpackAndWalk, GivesWhatUnpackAndWalkGiveOneAfterTheOther) {
       {"an image size ending inside the directory", withSize(-static_cast<int64_t>(ReadLe32(good.data() + 1)) + 300),
        "breaks off"},
       {"an image size 1000 long", withSize(1000), "back to back"},
+      {"a word-run container", wordRuns, "not a kxpack header"},
   };
   for (const auto& c : cases) {
     const std::vector<uint8_t>& container = c.container;
