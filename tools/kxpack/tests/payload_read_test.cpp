@@ -111,6 +111,34 @@ TEST(WalkDirectory, ForeignHeaderIsAProblemAndTheCountIsTakenFromWhereTheDataBeg
   EXPECT_NE(walk.problems[0].find("not a kxpack header"), std::string::npos);
 }
 
+// A report names an entry by its path when kxpack could have written that path (printable ASCII,
+// up to 259 characters), else by its number and the quoted start of the path; list shows such a
+// path quoted.
+TEST(WalkDirectory, NamesAnEntryByItsPathOrByItsNumber) {
+  const std::string start(32, 'p');
+  const struct {
+    std::string path, label, shown;
+  } cases[] = {
+      {std::string(259, 'p'), std::string(259, 'p'), std::string(259, 'p')},
+      {std::string(260, 'p'), "entry 1 (path \"" + start + "...\", 260 bytes)", "\"" + start + "...\""},
+      {"del\x7F.txt", "entry 1 (path \"del\\x7F.txt\", 8 bytes)", "\"del\\x7F.txt\""},
+      {"tilde~.txt", "tilde~.txt", "tilde~.txt"},
+  };
+  for (const auto& c : cases) {
+    std::vector<PackFile> files(1);
+    files[0].archivePath = c.path;
+    files[0].data = {'x'};
+    files[0].corruptCrc = true;  // a problem whose report names the entry
+    PackedImage p = BuildImage(files);
+    DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
+    bool named = false;
+    for (const std::string& problem : walk.problems) named |= problem.rfind(c.label + ": CRC check failed:", 0) == 0;
+    EXPECT_TRUE(named) << c.label << "\n" << Problems(walk);
+    ASSERT_EQ(walk.entries.size(), 1u);
+    EXPECT_EQ(ShownEntryPath(walk.entries[0].entry.Path), c.shown);
+  }
+}
+
 TEST(WalkDirectory, ImageShorterThanItsHeader) {
   const uint8_t image[5] = {};
   DirectoryWalk walk = WalkDirectory(image, 5);
