@@ -9,6 +9,8 @@ packages=(
   g++:/usr/bin/g++
   make:/usr/bin/make
   libgtest-dev:/usr/include/gtest/gtest.h
+  googletest:/usr/src/googletest/googletest/src/gtest-all.cc
+  g++-multilib:/usr/share/doc/g++-multilib
   clang:/usr/bin/clang
   g++-mingw-w64-i686:/usr/bin/i686-w64-mingw32-g++
   binutils-mingw-w64-i686:/usr/bin/i686-w64-mingw32-windres

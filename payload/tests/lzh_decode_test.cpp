@@ -3,12 +3,18 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "decode_check.h"
 #include "payload.h"
 #include "stream_writer.h"
+
+// payload_tests_32 is built for the installer's word width: the decoder's window is a uintptr_t.
+#ifdef KX_WORD_BITS
+static_assert(sizeof(uintptr_t) * 8 == KX_WORD_BITS, "the tests are to run the decoder's window at KX_WORD_BITS");
+#endif
 
 namespace {
 
@@ -138,6 +144,21 @@ const DecodeCase DecodeCases[] = {
        for (int round = 0; round < 1100; round++) s.Text("mud hen ");
        s.Text("leash"); s.Match(3, 5000); s.Match(509 - 253, 8191); s.Match(300 - 253, 4); s.Text("cm");
        s.Match(3, 0); s.Match(3, 1); s.Match(3, 2); s.Match(3, 100); s.Match(3, 3000);
+     }},
+    {"random far matches and codes of 1 to 16 bits at every bit position",
+     [](Script& s) {
+       // A 32-bit window needs a reload after a distance's class and again after its extra bits
+       // (up to 12), before the next main code (up to 16 bits) can be read from it.
+       std::vector<unsigned> mainSymbols = {'e', ' ', 256, 'a', 'o', 'i', 'n', 's', 'h', 'r', 'd', 'l', 300, 'u', 'c', 'm', 509};
+       std::vector<unsigned> classes = {13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
+       s.Block(FlatCode(19), ChainCode(mainSymbols, 510), ChainCode(classes, 14));
+       for (int round = 0; round < 1024; round++) s.Text("mud hen ");
+       std::mt19937 random(21);
+       for (int i = 0; i < 400; i++) {
+         unsigned symbol = mainSymbols[random() % mainSymbols.size()];
+         if (symbol < 256) s.Literal(uint8_t(symbol));
+         else s.Match(symbol - 253, random() % 8192);
+       }
      }},
     {"16-bit length codes walk the length code's tree",
      [](Script& s) {

@@ -111,6 +111,37 @@ const MalformedCase MalformedCases[] = {
        w.Bits(0xFFFFFF, 24);
      },
      ""},
+    // The ones of a short-form length are counted within 32 - k bits of the field's start, k being
+    // the bits read modulo 8: at most 29 - k ones, and the bit after them closes the field.
+    {"a short-form length at bit 4 of a byte counts 25 ones, and a 1 after them closes it", 6, 6,
+     [](StreamWriter& w) {
+       // "abcabc" in one block. The length code: 2 and 3 of 2 bits (00, 01), 0, 4, 5 and 6 of 3
+       // (100 to 111), and an eighth length 111, 25 ones, 1 (32: unused) from bit 44 on.
+       w.Bits(4, 16);
+       w.Bits(8, 5);
+       for (unsigned length : {3u, 0u, 2u}) w.ShortLength(length);
+       w.Bits(0, 2);  // no zero run
+       for (unsigned length : {2u, 3u, 3u, 3u}) w.ShortLength(length);
+       w.Bits(7, 3), w.Bits((1u << 26) - 1, 26);
+       // The main code of 259 lengths: 'a' 1, 'b' 2, 'c' 3, 256 and 258 4 bits (0, 10, 110, 1110, 1111).
+       w.Bits(259, 9);
+       w.Bits(0b00, 2), w.Bits(97 - 20, 9);                    // 97 zeros
+       w.Bits(0b01, 2), w.Bits(0b101, 3), w.Bits(0b110, 3);    // 1, 2, 3
+       w.Bits(0b00, 2), w.Bits(156 - 20, 9);                   // 156 zeros
+       w.Bits(0b111, 3), w.Bits(0b100, 3), w.Bits(0b111, 3);   // 4, 0, 4
+       w.Bits(0, 4), w.Bits(2, 4);                             // the distance code: class 2 alone
+       w.Bits(0b0, 1), w.Bits(0b10, 2), w.Bits(0b110, 3);      // a b c
+       w.Bits(0b1110, 4), w.Bits(0, 1);                        // a match of 3 from 3 bytes back
+     },
+     "abcabc"},
+    {"a short-form length at a byte's start counts 29 ones, and a 1 after them closes it", 1, 1,
+     [](StreamWriter& w) {
+       // The length code's second length: 111 from bit 24 on and 31 ones, of which the 30th closes it.
+       for (unsigned byte : {0x00, 0x01, 0x39, 0xff, 0xff, 0xff, 0xff, 0xc7, 0xff, 0xdf, 0xff, 0x7f, 0xfd, 0xff, 0xf0,
+                             0x00, 0x00, 0x1e})
+         w.Bits(byte, 8);
+     },
+     std::string(1, '\0')},
     {"length code count above 19 is cut at 19", 3, 3,
      [](StreamWriter& w) {
        Code lengthCode = FlatCode(19);

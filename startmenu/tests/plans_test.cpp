@@ -99,6 +99,7 @@ TEST(CommandLineShortcut, FolderWhoseQuotesCmdWouldDrop) {
   } cases[] = {
       {"C:\\R&D", 0, "/k \"\"C:\\R&D\\VarsVC.bat\"\""},
       {"C:\\A(1)^B", 0, "/k \"\"C:\\A(1)^B\\VarsVC.bat\"\""},
+      {"C:\\a^b", 0, "/k \"\"C:\\a^b\\VarsVC.bat\"\""},
       {"C:\\Tools (x86)\\K", 0, "/k \"\"C:\\Tools (x86)\\K\\VarsVC.bat\"\""},
       {"C:\\me@home", 0, "/k \"\"C:\\me@home\\VarsVC.bat\"\""},
       {"C:\\Program Files\\K", 0, "/k \"C:\\Program Files\\K\\VarsVC.bat\""},  // cmd keeps these quotes

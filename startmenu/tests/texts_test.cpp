@@ -157,6 +157,7 @@ TEST(EnvBatch, FoldersCmdWouldNotTakeLiterally) {
   } cases[] = {
       {"C:\\R&D", "C:\\R&D"},
       {"C:\\A(1)^B", "C:\\A(1)^B"},
+      {"C:\\a^b", "C:\\a^b"},
       {"C:\\a|b", "C:\\a|b"},
       {"C:\\a<b>c", "C:\\a<b>c"},
       {"C:\\100%", "C:\\100%%"},

@@ -103,29 +103,35 @@ class PromptFolders(kxwine.ScenarioTest):
         self.assertEqual(self.prompt_variables(root, I)[0], "BRANTOR=" + I)
 
     def test_letter_the_oem_code_page_lacks(self):
-        # Á has no place in code page 437: a whole installation writes the folder's short form,
-        # which cmd reads back as written; the shortcuts keep the long one.
-        root = self.fresh_dir()
-        install = os.path.join(root, "Ángel")
-        menu = os.path.join(root, "Programs", "Norvale Kestrix")
-        os.makedirs(os.path.dirname(menu))
-        I, M = kxwine.winpath(install), kxwine.winpath(menu)
-        code, log = kxwine.run_robot(install_script(I, M, chosen=(205,)), root, env=ENV)
-        self.assertEqual(code, 0, log)
-        short = sm.short_path(install, ENV)
-        self.assertNotEqual(short, I)
-        self.assertTrue(short.isascii(), short)
-        self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsVC.bat")),
-                         sm.batch_text(short, 'CALL "<Microsoft Visual C++ BIN Directory>\\VCVARS32.BAT"'))
-        links = sm.read_links(menu, ENV)
-        self.assertEqual(links["Visual C++ (Command Line) Demos/Sample.lnk"]["args"], '/k "%s\\VarsVC.bat"' % I)
+        # Code page 437 has no Á and no € (0x80 in 1252, the first byte above ASCII): a whole
+        # installation writes the folder's short form, which cmd reads back as written; the
+        # shortcuts keep the long one.
+        for name in ("Ángel", "€uro"):
+            with self.subTest(folder=name):
+                root = self.fresh_dir()
+                install = os.path.join(root, name)
+                menu = os.path.join(root, "Programs", "Norvale Kestrix")
+                os.makedirs(os.path.dirname(menu))
+                # The Windows path as the robot and the installer speak it: in code page 1252.
+                I = kxwine.winpath(install).encode("cp1252").decode(kxwine.ENCODING)
+                M = kxwine.winpath(menu)
+                code, log = kxwine.run_robot(install_script(I, M, chosen=(205,)), root, env=ENV)
+                self.assertEqual(code, 0, log)
+                short = sm.short_path(install, ENV)
+                self.assertNotEqual(short, I)
+                self.assertTrue(short.isascii(), short)
+                self.assertEqual(kxwine.read_bytes(os.path.join(install, "VarsVC.bat")),
+                                 sm.batch_text(short, 'CALL "<Microsoft Visual C++ BIN Directory>\\VCVARS32.BAT"'))
+                links = sm.read_links(menu, ENV)
+                self.assertEqual(links["Visual C++ (Command Line) Demos/Sample.lnk"]["args"],
+                                 '/k "%s\\VarsVC.bat"' % I)
 
-        sm.place(install, ["Bin\\Target.cfg"])
-        with open(os.path.join(root, "check.bat"), "wb") as f:
-            f.write(CHECK.encode("ascii"))
-        lines = self.prompt_variables(root, I)
-        self.assertEqual(lines[0], "BRANTOR=" + short)
-        self.assertEqual(lines[-1], "Target.cfg found")
+                sm.place(install, ["Bin\\Target.cfg"])
+                with open(os.path.join(root, "check.bat"), "wb") as f:
+                    f.write(CHECK.encode("ascii"))
+                lines = self.prompt_variables(root, I)
+                self.assertEqual(lines[0], "BRANTOR=" + short)
+                self.assertEqual(lines[-1], "Target.cfg found")
 
     def test_tool_paths_with_letters_the_oem_code_page_lacks(self):
         # Tools found off the search path under a folder with Á, which code page 437 lacks: each

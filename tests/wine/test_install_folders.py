@@ -1,7 +1,7 @@
-"""Whole interactive installations into folders at the length limit: a folder whose full path has
-259 characters or more is neither created nor entered (error 206, 000000CE where a message has
-room for it), the step fails as for any folder that cannot be entered, and the run goes on as
-that step says; 258 characters still work. Every length is counted from the scenario folder's
+"""Installations into folders at the length limit (whole interactive ones, and a /quick run): a
+folder whose full path has 259 characters or more is neither created nor entered (error 206,
+000000CE where a message has room for it), the step fails as for any folder that cannot be
+entered, and the run goes on as that step says; 258 characters still work. Every length is counted from the scenario folder's
 own Windows path, so the cases do not depend on where the checkout lies."""
 import os
 
@@ -145,3 +145,20 @@ class LongFolders(kxwine.ScenarioTest):
         # The condition files are looked up by their full path, which does not fit 259 characters
         # here: not even Uninstall.lnk is made.
         self.assert_tree(install254.menu, {})
+
+    def test_quick_run_below_a_folder_at_the_limit(self):
+        # In a folder of 242 characters Demomsdev comes to 252 and is made for its sub-folders,
+        # which come to 259 and are refused (Demomsvc's come to 258 and are made). Each of their
+        # files is reported with 206, and the refused folder ends the chain: Demomsdev is not
+        # made for them either.
+        here = padded(self.fresh_dir(), 242)
+        os.makedirs(here)
+        refused = [path for path, _ in kxextract.entries() if path.startswith("Demomsdev\\")]
+        self.assertEqual(len(refused), 19)
+        during = "".join(kxextract.alert("Unable to create directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
+                         for path in refused)
+        code, log = kxwine.run_robot(kxextract.start() + during + "exit 0\n", here)
+        self.assertEqual(code, 0, log)
+        self.assertFalse(os.path.exists(os.path.join(here, "Demomsdev")))
+        self.assertEqual(kxwine.tree(here), {path: data for path, data in kxwine.tree(kxwine.CONTENT).items()
+                                             if not path.startswith("Demomsdev/")})

@@ -111,6 +111,34 @@ TEST(WalkDirectory, ForeignHeaderIsAProblemAndTheCountIsTakenFromWhereTheDataBeg
   EXPECT_NE(walk.problems[0].find("not a kxpack header"), std::string::npos);
 }
 
+// A report names an entry by its path when kxpack could have written that path (printable ASCII,
+// up to 259 characters), else by its number and the quoted start of the path; list shows such a
+// path quoted.
+TEST(WalkDirectory, NamesAnEntryByItsPathOrByItsNumber) {
+  const std::string start(32, 'p');
+  const struct {
+    std::string path, label, shown;
+  } cases[] = {
+      {std::string(259, 'p'), std::string(259, 'p'), std::string(259, 'p')},
+      {std::string(260, 'p'), "entry 1 (path \"" + start + "...\", 260 bytes)", "\"" + start + "...\""},
+      {"del\x7F.txt", "entry 1 (path \"del\\x7F.txt\", 8 bytes)", "\"del\\x7F.txt\""},
+      {"tilde~.txt", "tilde~.txt", "tilde~.txt"},
+  };
+  for (const auto& c : cases) {
+    std::vector<PackFile> files(1);
+    files[0].archivePath = c.path;
+    files[0].data = {'x'};
+    files[0].corruptCrc = true;  // a problem whose report names the entry
+    PackedImage p = BuildImage(files);
+    DirectoryWalk walk = WalkDirectory(p.image.data(), static_cast<uint32_t>(p.image.size()));
+    bool named = false;
+    for (const std::string& problem : walk.problems) named |= problem.rfind(c.label + ": CRC check failed:", 0) == 0;
+    EXPECT_TRUE(named) << c.label << "\n" << Problems(walk);
+    ASSERT_EQ(walk.entries.size(), 1u);
+    EXPECT_EQ(ShownEntryPath(walk.entries[0].entry.Path), c.shown);
+  }
+}
+
 TEST(WalkDirectory, ImageShorterThanItsHeader) {
   const uint8_t image[5] = {};
   DirectoryWalk walk = WalkDirectory(image, 5);
@@ -165,6 +193,14 @@ TEST(UnpackAndWalk, GivesWhatUnpackAndWalkGiveOneAfterTheOther) {
   const std::vector<uint8_t> wrongCrc = MakeContainer(BuildImage(files).image);
   ASSERT_GT(ReadLe32(good.data() + 1), 1u << 20) << "the image is to be large enough for the second thread";
 
+  // A word-run container of as large an image: the second thread is for streams only.
+  std::vector<uint8_t> wordRuns = {MethodWordRuns};
+  for (uint32_t i = 0; i < 1100; ++i) {
+    wordRuns.push_back(255);
+    for (int b = 0; b < 4; ++b) wordRuns.push_back(static_cast<uint8_t>((0x10000u + i * 0x1234u) >> (8 * b)));
+  }
+  ASSERT_GT(UnpackContainer(wordRuns.data(), wordRuns.size(), "w.bin").size, 1u << 20);
+
   auto withSize = [&](int64_t change) {
     std::vector<uint8_t> c = good;
     uint32_t size = static_cast<uint32_t>(ReadLe32(c.data() + 1) + change);
@@ -184,6 +220,7 @@ TEST(UnpackAndWalk, GivesWhatUnpackAndWalkGiveOneAfterTheOther) {
       {"an image size ending inside the directory", withSize(-static_cast<int64_t>(ReadLe32(good.data() + 1)) + 300),
        "breaks off"},
       {"an image size 1000 long", withSize(1000), "back to back"},
+      {"a word-run container", wordRuns, "not a kxpack header"},
   };
   for (const auto& c : cases) {
     const std::vector<uint8_t>& container = c.container;
