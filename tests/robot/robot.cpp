@@ -555,14 +555,14 @@ void StepKey(const char* name) {
 
 // xkeys KEYS, xtype TEXT: real key events, typed on the X display by the test's driver
 // (xdotool key KEYS, in xdotool's key names; xdotool type TEXT), for what posted keys cannot show:
-// which window the system gives them to. The robot writes the request into xkeys.txt in its own
-// current directory and waits until the driver has typed it and removed the file; a driver that
-// could not type it leaves its reason in xkeys.failed. A waiting step after it sees what the keys
-// did. The request's lines: "key" or "type"; the X window of the current window; the step's
-// deadline in milliseconds; the keys or the text. The driver types once the X display has given
-// that window the input focus: the program asks for it when it activates a window, but the
-// request may still wait in the program's connection, and keys typed before it arrives go to the
-// window that had the focus, one that may be gone already.
+// which window and control the system gives them to. The robot writes the request into xkeys.txt
+// in its own current directory and waits until the driver has typed it and removed the file; a
+// driver that could not type it leaves its reason in xkeys.failed. A waiting step after it sees
+// what the keys did. The request's lines: "key" or "type"; the X window of the current window; the
+// step's deadline in milliseconds; the keys or the text. The driver types once that X window has
+// the input focus, and gives it the focus when it has not, as a window manager gives it to the
+// window activated: without one, Wine asks X for the focus itself, and X at times keeps it on a
+// window that is closing or closed (keys typed there are lost) or ignores the request.
 const char KeyRequest[] = "xkeys.txt";
 const char KeyFailure[] = "xkeys.failed";
 const char XWindowProperty[] = "__wine_x11_whole_window";  // Wine's X11 driver keeps it on each window

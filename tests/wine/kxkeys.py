@@ -38,8 +38,7 @@ class Display:
                 self.name = ":%d" % number
                 return
             # Another server took the number first, or this one did not come up: the next number.
-            process.kill()
-            process.wait()
+            self._stop(process)
         raise RuntimeError("no Xvfb could be started")
 
     @staticmethod
@@ -52,9 +51,18 @@ class Display:
             return False
         return owner == process.pid and os.path.exists("/tmp/.X11-unix/X%d" % number)
 
+    @staticmethod
+    def _stop(process):
+        # Terminated, not killed: Xvfb then removes its lock and socket, so the number is free again.
+        process.terminate()
+        try:
+            process.wait(timeout=START_DEADLINE)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
     def close(self):
-        self.process.kill()
-        self.process.wait()
+        self._stop(self.process)
 
 
 class KeyDriver:
@@ -75,7 +83,7 @@ class KeyDriver:
                 continue
             with open(request, encoding=kxwine.ENCODING, newline="") as f:
                 mode, window, deadline, text = f.read().split("\n", 3)
-            failure = self._type(mode, int(window), int(deadline) / 1000.0, text)
+            failure = self._type(mode, window, int(deadline) / 1000.0, text)
             if failure:
                 with open(os.path.join(self.folder, FAILURE), "w", encoding=kxwine.ENCODING) as f:
                     f.write(failure)
@@ -87,7 +95,9 @@ class KeyDriver:
                               text=True, timeout=30)
 
     def _type(self, mode, window, deadline, text):
-        """Types the request once the window has the X input focus; "" when done, else why not."""
+        """Types the request once the X window (a decimal id) has the input focus; "" when done,
+        else why not. Without a window manager nobody else makes sure it has: the program asks for
+        it, and X at times keeps the focus on a window that is closing (robot.cpp, xkeys)."""
         if mode == "key":
             args = ["key"] + text.split()
         elif mode == "type":
@@ -98,11 +108,12 @@ class KeyDriver:
             end = time.monotonic() + deadline
             while True:
                 focus = self._xdotool("getwindowfocus")
-                if focus.returncode == 0 and focus.stdout.strip() == str(window):
+                if focus.returncode == 0 and focus.stdout.strip() == window:
                     break
                 if time.monotonic() > end:
-                    return "X window %d never had the input focus (last: %s)" % (
+                    return "X window %s never had the input focus (last: %s)" % (
                         window, focus.stdout.strip() or focus.stderr.strip())
+                self._xdotool("windowfocus", window)
                 time.sleep(POLL)
             result = self._xdotool(*args)
         except (OSError, subprocess.TimeoutExpired) as error:
