@@ -51,6 +51,9 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
       SetDlgItemTextA(dialog, IDC_CONFIRM_OLD, OldFileLine);
       SetDlgItemTextA(dialog, IDC_CONFIRM_NEW, NewFileLine);
+      // "No" is the default, so that Enter answers with the focused button: the dialog manager
+      // moves the default along with the focus between the push buttons.
+      SendMessageA(dialog, DM_SETDEFID, IDC_CONFIRM_NO, 0);
       return TRUE;  // the dialog manager focuses the first tab stop, "No"
     case WM_COMMAND: {
       WORD id = LOWORD(wParam);

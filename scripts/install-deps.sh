@@ -26,6 +26,7 @@ packages=(
   nsis:/usr/bin/makensis
   imagemagick:/usr/bin/import
   x11-utils:/usr/bin/xwininfo
+  xdotool:/usr/bin/xdotool
   python3:/usr/bin/python3
 )
 

@@ -20,6 +20,18 @@ int IsRelativeFolder(const char* path) {
   return 1;
 }
 
+int IsInsideFolder(const char* path, const char* folder) {
+  size_t length = strlen(folder);
+  while (length > 0 && IsSeparator(folder[length - 1])) length--;
+  if (length == 0 || length >= PathBufferSize || strlen(path) < length) return 0;
+  char head[PathBufferSize], root[PathBufferSize];
+  memcpy(head, path, length);
+  head[length] = '\0';
+  memcpy(root, folder, length);
+  root[length] = '\0';
+  return EqualsIgnoringCase(head, root) && (path[length] == '\0' || IsSeparator(path[length]));
+}
+
 namespace {
 
 const char IdeWarning[] =

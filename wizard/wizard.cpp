@@ -28,6 +28,11 @@ static_assert(sizeof(PageRecordV1) == 40, "first-version page record");
 
 const DWORD SheetFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_NOAPPLYNOW;  // 0xA8
 const UINT SetWizButtons = 0x470;                                          // PSM_SETWIZBUTTONS
+const int WizardNextButton = 0x3024;
+const int WizardFinishButton = 0x3025;
+// Posted by the directories page to itself on activation: arrives once the sheet has focused
+// the page's first field.
+const UINT SelectFocusedField = WM_APP + 1;
 
 HFONT TitleFont;
 
@@ -68,17 +73,27 @@ void DefaultLocations(void) {
 // Has the shell given a file-system path? Virtual folders (printers, network) give "::{...}".
 int IsFileSystemPath(const char* path) { return path[0] != '\0' && !(path[0] == ':' && path[1] == ':'); }
 
+// The file-system path of a folder into path (PathBufferSize characters); 0 when it has none.
+int FolderPath(LPCITEMIDLIST folder, char* path) {
+  path[0] = '\0';
+  return SHGetPathFromIDListA(folder, path) && IsFileSystemPath(path);
+}
+
 // Browse button: a chosen folder that has a file-system path, with the product folder appended,
 // replaces the field and the edit. A cancelled browse, a folder without a path and a path too
-// long for the product folder change neither.
+// long for the product folder change neither. The answer stays inside the root: confirmed before
+// anything is selected, the browser answers with the Desktop, which is taken as the root itself,
+// as is any other answer outside it.
 void BrowseInto(HWND page, LPCITEMIDLIST root, char* field, int edit, const char* title) {
   // The browser's display-name buffer is scratch: it may write into it even when cancelled.
   char displayName[PathBufferSize];
   LPITEMIDLIST chosen = BrowseForLocation(page, root, displayName, title);
   if (!chosen) return;
-  char path[PathBufferSize];
-  path[0] = '\0';
-  if (SHGetPathFromIDListA(chosen, path) && IsFileSystemPath(path) && AppendProductFolder(path, sizeof path)) {
+  char path[PathBufferSize], rootPath[PathBufferSize];
+  int found = FolderPath(chosen, path);
+  if (root && FolderPath(root, rootPath) && !(found && IsInsideFolder(path, rootPath)))
+    found = CopyText(path, sizeof path, rootPath);
+  if (found && AppendProductFolder(path, sizeof path)) {
     lstrcpynA(field, path, PathBufferSize);
     SendDlgItemMessageA(page, edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(field));
   }
@@ -88,6 +103,15 @@ void BrowseInto(HWND page, LPCITEMIDLIST root, char* field, int edit, const char
 void ShowDirectories(HWND page) {
   SendDlgItemMessageA(page, IDC_DIRS_INSTALL_EDIT, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(InstallState.InstallDir));
   SendDlgItemMessageA(page, IDC_DIRS_MENU_EDIT, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(InstallState.MenuDir));
+  PostMessageA(page, SelectFocusedField, 0, 0);
+}
+
+// The sheet focuses the page's first field without selecting its text, so typing would go in
+// front of the folder shown: the focused field's text is selected, as Tab selects it.
+void SelectFocusedText(HWND page) {
+  HWND focus = GetFocus();
+  if (focus == GetDlgItem(page, IDC_DIRS_INSTALL_EDIT) || focus == GetDlgItem(page, IDC_DIRS_MENU_EDIT))
+    SendMessageA(focus, EM_SETSEL, 0, -1);
 }
 
 // A relative folder resolved later would depend on whichever folder is current by then (the
@@ -141,6 +165,16 @@ void LeaveExamples(HWND page) {
   InstallState.ExamplesFirstVisit = 0;
 }
 
+// The welcome and ready pages have no control with a tab stop, and the sheet then focuses
+// nothing: neither Enter, Tab nor Escape would work. Their wizard button (Next, or Finish) takes
+// the focus, and with it the default, as the dialog manager gives it. Posted after the buttons,
+// so that it comes once the sheet has shown the button and finished its own activation.
+void FocusWizardButton(HWND page, LPARAM buttons) {
+  HWND sheet = GetParent(page);
+  HWND button = GetDlgItem(sheet, buttons & PSWIZB_FINISH ? WizardFinishButton : WizardNextButton);
+  if (button) PostMessageA(sheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+}
+
 // The welcome and ready pages: the heading in the title font, fixed buttons.
 INT_PTR FixedPage(HWND page, UINT message, LPARAM lParam, LPARAM buttons) {
   if (message == WM_INITDIALOG) {
@@ -151,6 +185,7 @@ INT_PTR FixedPage(HWND page, UINT message, LPARAM lParam, LPARAM buttons) {
   switch (NotifyCode(lParam)) {
     case PSN_SETACTIVE:
       PostButtons(page, buttons);
+      FocusWizardButton(page, buttons);
       return TRUE;
     case PSN_WIZFINISH:
       if (!(buttons & PSWIZB_FINISH)) return FALSE;
@@ -189,6 +224,9 @@ INT_PTR CALLBACK ReadyPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
 INT_PTR CALLBACK DirectoriesPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      return TRUE;
+    case SelectFocusedField:
+      SelectFocusedText(page);
       return TRUE;
     case WM_NOTIFY:
       switch (NotifyCode(lParam)) {

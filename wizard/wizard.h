@@ -53,6 +53,12 @@ const char* ApplyComSpecRule(InstallStateRecord* state);
 // drive) and "C:Kit" (the current folder of C:) are relative.
 int IsRelativeFolder(const char* path);
 
+// Does path name folder itself or a file or folder below it? Compared ignoring the case of ASCII
+// letters, on a separator boundary ("C:\Menu" holds "c:\menu\Kit", not "C:\Menus"); separators
+// at the end of folder do not count ("C:\" holds every path of drive C:). An empty folder holds
+// nothing.
+int IsInsideFolder(const char* path, const char* folder);
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 

@@ -553,6 +553,53 @@ void StepKey(const char* name) {
   Fail("unknown key: %s (escape, enter, space, tab, alt+f4)", name);
 }
 
+// xkeys KEYS, xtype TEXT: real key events, typed on the X display by the test's driver
+// (xdotool key KEYS, in xdotool's key names; xdotool type TEXT), for what posted keys cannot show:
+// which window and control the system gives them to. The robot writes the request into xkeys.txt
+// in its own current directory and waits until the driver has typed it and removed the file; a
+// driver that could not type it leaves its reason in xkeys.failed. A waiting step after it sees
+// what the keys did. The request's lines: "key" or "type"; the X window of the current window; the
+// step's deadline in milliseconds; the keys or the text. The driver types once that X window has
+// the input focus, and gives it the focus when it has not, as a window manager gives it to the
+// window activated: without one, Wine asks X for the focus itself, and X at times keeps it on a
+// window that is closing or closed (keys typed there are lost) or ignores the request.
+const char KeyRequest[] = "xkeys.txt";
+const char KeyFailure[] = "xkeys.failed";
+const char XWindowProperty[] = "__wine_x11_whole_window";  // Wine's X11 driver keeps it on each window
+
+void StepXKeys(const char* mode, const char* keys) {
+  NeedCurrent();
+  unsigned long xWindow = static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(GetPropA(Current, XWindowProperty)));
+  if (!xWindow) Fail("the current window has no X window");
+  DeleteFileA(KeyFailure);
+  const char pending[] = "xkeys.tmp";
+  FILE* out = fopen(pending, "wb");
+  bool written = out && fprintf(out, "%s\n%lu\n%lu\n%s", mode, xWindow, DeadlineMs, keys) >= 0;
+  if (out && fclose(out) != 0) written = false;
+  // Renamed into place, so that the driver never reads a half-written request.
+  if (!written || !MoveFileExA(pending, KeyRequest, MOVEFILE_REPLACE_EXISTING))
+    Fail("cannot write %s: error %lu", KeyRequest, GetLastError());
+  // The driver may wait for the focus as long as the step may, then types.
+  DWORD start = GetTickCount();
+  while (GetFileAttributesA(KeyRequest) != INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount() - start > 2 * DeadlineMs) {
+      DeleteFileA(KeyRequest);
+      Fail("no driver typed %s (is the robot run by a key driver?)", keys);
+    }
+    Sleep(20);
+  }
+  FILE* failed = fopen(KeyFailure, "rb");
+  if (failed) {
+    char reason[TextSize] = "";
+    size_t length = fread(reason, 1, sizeof reason - 1, failed);
+    reason[length] = '\0';
+    fclose(failed);
+    DeleteFileA(KeyFailure);
+    Fail("the driver could not type %s: %s", keys, reason);
+  }
+  printf("x%s %s\n", mode, keys);
+}
+
 void StepClose() {
   NeedCurrent();
   PostMessageA(Current, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -882,6 +929,10 @@ void RunStep(char* line) {
     StepWizard(args);
   else if (strcmp(step, "key") == 0)
     StepKey(args);
+  else if (strcmp(step, "xkeys") == 0)
+    StepXKeys("key", args);
+  else if (strcmp(step, "xtype") == 0)
+    StepXKeys("type", args);
   else if (strcmp(step, "close") == 0)
     StepClose();
   else if (strcmp(step, "check") == 0)
@@ -940,7 +991,7 @@ int main(int argc, char** argv) {
   char* line = Script;
   for (int i = 0; i < lines; i++, line += strlen(line) + 1) {
     while (*line == ' ' || *line == '\t') line++;
-    OwnDesktop |= StartsWith(line, "key ") || StartsWith(line, "expect focus ");
+    OwnDesktop |= StartsWith(line, "key ") || StartsWith(line, "xkeys ") || StartsWith(line, "xtype ") || StartsWith(line, "expect focus ");
   }
   line = Script;
   for (LineNumber = 1; LineNumber <= lines; LineNumber++) {

@@ -116,14 +116,15 @@ def start(setup=None):
 
 
 def confirm(answer, old=None, new=None):
-    """The replace question, checked (its two lines, when given, the focus on "No", no default
-    push button) and answered: "press 101".."press 104", "key escape", "key alt+f4", "close"."""
+    """The replace question, checked (its two lines, when given, the focus on "No", which is the
+    default push button) and answered: "press 101".."press 104", "key enter", "key escape",
+    "key alt+f4", "close"."""
     steps = "window %s\n" % CONFIRM
     if old is not None:
         steps += "expect 106 = %s\n" % old
     if new is not None:
         steps += "expect 108 = %s\n" % new
-    steps += "expect focus 101\nexpect nodefault\n%s\ngone\n" % answer
+    steps += "expect focus 101\nexpect default 101\n%s\ngone\n" % answer
     return steps
 
 

@@ -63,6 +63,10 @@ class ReplaceQuestion(kxwine.ScenarioTest):
             ("Yes twice", ["press 102", "press 102"], 0, lambda a, b: {a, b}),
             # From A on every file is rewritten without a question, the identical ones too.
             ("Yes to All", ["press 103"], 0, lambda a, b: set(paths[paths.index(a):])),
+            # Enter answers with the focused button: "No" at first, "Yes" once Tab has moved there.
+            ("Enter keeps both", ["key enter", "key enter"], 0, lambda a, b: set()),
+            ("Tab and Enter replace A", ["key tab\nexpect focus 102\nexpect default 102\nkey enter", "key enter"],
+             0, lambda a, b: {a}),
             ("Abort", ["press 104"], 1, lambda a, b: set()),
             ("Escape", ["key escape"], 1, lambda a, b: set()),
             ("close box", ["close"], 1, lambda a, b: set()),

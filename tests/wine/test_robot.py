@@ -124,6 +124,8 @@ class RobotFailures(kxwine.ScenarioTest):
              'the visible page is not "Fixture Page Two"'),
             (start("none") + "window Fixture Box", "the process has ended with exit code 99"),
             (BOX + "bogus step", "unknown step: bogus"),
+            # real keys need the key driver of kxkeys.drive_keys, which this run does not have
+            (BOX + SHORT + "xkeys Return", "no driver typed Return"),
             (BOX + "shot Z:\\nowhere\\box.bmp", "cannot write Z:\\nowhere\\box.bmp"),
         ]
         results = self.run_all([script + "\n" for script, _ in cases])

@@ -84,6 +84,11 @@ class Directories(kxwine.ScenarioTest):
                 browse(107, "browseitem StartUp\npress 1") +
                 shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX) + ROUND_TRIP +
                 shows(PROGRAM_FILES + SUFFIX, PROGRAMS + "\\StartUp" + SUFFIX)),
+            # Confirmed before anything is selected, the browser answers with the Desktop, outside
+            # the Start-menu browser's root: the root itself is taken.
+            "confirmed at once, menu": (
+                browse(107, "press 1") + shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP +
+                shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX)),
             "a folder without a path": (
                 wz.directories("D:\\typed") + browse(106, "browseitem My Computer\npress 1") +
                 shows("D:\\typed", PROGRAMS + SUFFIX) + ROUND_TRIP + shows("D:\\typed", PROGRAMS + SUFFIX)),

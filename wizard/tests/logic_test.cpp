@@ -228,4 +228,33 @@ TEST(TypedFolders, RelativeOrFullyQualified) {
   for (const Case& c : cases) EXPECT_EQ(IsRelativeFolder(c.path), c.relative) << c.path;
 }
 
+// The folder browser's answer is kept inside its root: which answers lie inside.
+TEST(BrowserRoot, InsideTheFolderOnAPathBoundary) {
+  const std::string desktop = "C:\\users\\kx\\Desktop";
+  struct Case {
+    std::string path, folder;
+    int inside;
+  } cases[] = {
+      {Programs, Programs, 1},
+      {Programs + "\\Tools", Programs, 1},
+      {Programs + "\\", Programs, 1},
+      {Programs + "\\Tools", Programs + "\\", 1},
+      {"c:\\USERS\\KX\\appdata\\roaming\\microsoft\\windows\\start menu\\programs\\Tools", Programs, 1},
+      {"C:\\Tools", "C:\\", 1},
+      {"C:\\", "C:\\", 1},
+      {desktop, Programs, 0},
+      {desktop, Programs + "\\", 0},
+      {Programs + " Old", Programs, 0},       // a sibling whose name begins with the root's
+      {Programs + "s\\Tools", Programs, 0},
+      {"C:\\users\\kx\\AppData", Programs, 0},  // the root's parent
+      {"D:\\Tools", "C:\\", 0},
+      {"C:Tools", "C:\\", 0},
+      {"C:\\Men\xDC", "C:\\Men\xFC", 0},    // only ASCII letters fold
+      {"", Programs, 0},
+      {Programs, "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsInsideFolder(c.path.c_str(), c.folder.c_str()), c.inside) << c.path << " in " << c.folder;
+}
+
 }  // namespace
