@@ -50,6 +50,7 @@ else
     fail "no signing time: $source is no git checkout; set SOURCE_DATE_EPOCH"
 fi
 
+mkdir -p "$(dirname "$signed")" "$(dirname "$signature")"
 work=$(mktemp -d "$(dirname "$signed")/.sign.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # Signed from a copy, so that setup.exe is only ever read.
@@ -114,5 +115,5 @@ cmp -s "$work/unsigned.exe" "$unsigned" || fail "$unsigned changed while it was 
 chmod 755 "$work/signed.exe"
 chmod 644 "$work/signature"
 mv "$work/signature" "$signature"
-mv "$work/signed.exe" "$signed"
+mv "$work/signed.exe" "$signed" || { rm -f "$signature"; fail "could not write $signed"; }
 echo "make sign: $signed (signing time $(date -u -d "@$signing_time" '+%Y-%m-%d %H:%M:%S UTC')), signature $signature"
