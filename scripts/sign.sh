@@ -56,8 +56,9 @@ trap 'rm -rf "$work"' EXIT
 # Signed from a copy, so that setup.exe is only ever read.
 cp "$unsigned" "$work/unsigned.exe"
 
+# Bounded: a time-stamp server that accepts the connection and never answers fails the attempt.
 sign() {  # sign [TIME-STAMP SERVER]
-  osslsigncode sign "${key[@]}" -h sha256 -n "Norvale Kestrix Setup" -time "$signing_time" \
+  timeout 120 osslsigncode sign "${key[@]}" -h sha256 -n "Norvale Kestrix Setup" -time "$signing_time" \
     ${1:+-ts "$1"} -in "$work/unsigned.exe" -out "$work/signed.exe" >"$work/sign.log" 2>&1
 }
 read -r -a servers <<<"${SIGN_TIMESTAMP:-}"
