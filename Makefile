@@ -6,13 +6,16 @@
 #   make screenshots        PNGs of the installer's windows in build/screenshots/
 #   make screenshots-hidpi  ... and of the wizard pages at 120 dots per inch too
 #   make readme-listing     the README's listing of a finished installation, from the demo
+#   make sign   ... and sign it: build/win32/setup-signed.exe and its detached signature
+#               setup-signed.sig (the key from SIGN_CERT and SIGN_KEY, or SIGN_PKCS12 and
+#               SIGN_PASSFILE; SIGN_TIMESTAMP optional: scripts/sign.sh)
 HOST  := build/host
 WIN32 := build/win32
 JOBS  ?= $(shell nproc)
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps host win32 test demo bench screenshots screenshots-hidpi readme-listing clean
+.PHONY: all deps host win32 test demo bench screenshots screenshots-hidpi readme-listing sign clean
 
 all: win32
 
@@ -46,6 +49,10 @@ screenshots-hidpi: win32
 
 readme-listing: win32
 	@scripts/with-wine scripts/readme-listing.sh
+
+# The SIGN_ variables reach the script from the environment or the make command line.
+sign: win32
+	@scripts/sign.sh $(WIN32)/setup.exe $(WIN32)/setup-signed.exe $(WIN32)/setup-signed.sig "$(CURDIR)"
 
 clean:
 	rm -rf build

@@ -23,6 +23,8 @@ packages=(
   jlha-utils:/usr/bin/jlha
   libarchive-tools:/usr/bin/bsdtar
   7zip:/usr/bin/7zz
+  osslsigncode:/usr/bin/osslsigncode
+  openssl:/usr/bin/openssl
   nsis:/usr/bin/makensis
   imagemagick:/usr/bin/import
   x11-utils:/usr/bin/xwininfo

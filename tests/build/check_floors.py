@@ -35,7 +35,7 @@ FLOORS = [
 ]
 
 # Headers the build writes (into its generated/ folder), with the folder they count as.
-GENERATED = {"payload_info.h": "payloadformat"}
+GENERATED = {"payload_info.h": "payloadformat", "version.h": "resources"}
 
 # Folders whose sources are not the program's: the product files that the payload carries.
 NOT_CODE = {"content", "build"}

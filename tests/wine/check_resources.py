@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The installer's resources as built: the templates of the wizard pages (1, 2, 4, 5), the replace
-question (6) and the progress window (7) control for control, all language neutral, and the
-payload as resource type 1000, name 1, language neutral.
+question (6) and the progress window (7) control for control, all language neutral, the payload as
+resource type 1000, name 1, language neutral, and the application manifest (type 24, name 1) with
+what it asks of Windows and nothing else, beside the version resource, the two within their size.
 
-Reads setup.exe back through windres (no Wine needed).
+Reads setup.exe back through windres and through its own resource directory (no Wine needed).
 Usage: check_resources.py WINDRES SETUP.EXE"""
 import re
+import struct
 import subprocess
 import sys
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x10000000, 0x00C00000, 0x00080000
 WS_CHILD, WS_TABSTOP, WS_GROUP, WS_BORDER = 0x40000000, 0x00010000, 0x00020000, 0x00800000
@@ -81,6 +84,54 @@ PROGRESS = [
 ]
 
 
+# The Windows versions the manifest names, oldest first.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+RT_VERSION, RT_MANIFEST = 16, 24
+# The manifest and the version resource together, at most.
+RELEASE_RESOURCES_LIMIT = 2048
+
+
+def pe_resources(data):
+    """{(type, name, language): bytes} of every resource of the PE image data whose type and name
+    are numbers (named ones are left out)."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    assert struct.unpack_from("<H", data, pe + 24)[0] == 0x10B, "not PE32"
+    rsrc_rva = struct.unpack_from("<I", data, pe + 24 + 96 + 2 * 8)[0]
+    table = pe + 24 + optional_size
+    layout = [struct.unpack_from("<IIII", data, table + 40 * i + 8) for i in range(sections)]
+
+    def offset(rva):
+        for virtual_size, address, raw_size, raw_offset in layout:
+            if address <= rva < address + max(virtual_size, raw_size):
+                return raw_offset + rva - address
+        raise AssertionError("RVA 0x%x lies in no section" % rva)
+
+    base, found = offset(rsrc_rva), {}
+
+    def walk(directory, path):
+        named, numbered = struct.unpack_from("<HH", data, base + directory + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + directory + 16 + 8 * i)
+            if name & 0x80000000:
+                continue
+            if target & 0x80000000:
+                walk(target & 0x7FFFFFFF, path + (name,))
+            else:
+                rva, size = struct.unpack_from("<II", data, base + target)
+                found[path + (name,)] = data[offset(rva):offset(rva) + size]
+
+    walk(0, ())
+    return found
+
+
 def decompile(windres, exe):
     return subprocess.run([windres, "-i", exe, "-O", "rc"], check=True, capture_output=True,
                           text=True, encoding="latin-1").stdout
@@ -110,6 +161,7 @@ def dialog(rc, number):
 
 class Resources(unittest.TestCase):
     rc = ""
+    resources = {}
 
     def check_dialog(self, number, size, caption, expected):
         got_size, style, got_caption, font, controls = dialog(self.rc, number)
@@ -171,7 +223,33 @@ class Resources(unittest.TestCase):
             with self.subTest(dialog=number):
                 self.assertEqual(self.languages("%d DIALOG" % number), [(0, 0)])
 
+    def test_manifest_asks_for_administrator_and_names_the_windows_versions(self):
+        manifests = {key: value for key, value in self.resources.items() if key[0] == RT_MANIFEST}
+        self.assertEqual(list(manifests), [(RT_MANIFEST, 1, 0)], "one manifest, name 1, language neutral")
+        root = ElementTree.fromstring(manifests[(RT_MANIFEST, 1, 0)])
+        asm1, asm3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+        compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
+        self.assertEqual((root.tag, root.get("manifestVersion")), (asm1 + "assembly", "1.0"))
+        # Only the two sections: no dependency (common controls 6), no DPI or other settings.
+        self.assertEqual([child.tag for child in root], [asm3 + "trustInfo", compatibility + "compatibility"])
+        levels = root.findall("./%strustInfo/%ssecurity/%srequestedPrivileges/%srequestedExecutionLevel"
+                              % (asm3, asm3, asm3, asm3))
+        self.assertEqual([level.attrib for level in levels], [{"level": "requireAdministrator", "uiAccess": "false"}])
+        application = root.findall("./%scompatibility/%sapplication" % (compatibility, compatibility))
+        self.assertEqual(len(application), 1)
+        self.assertEqual([(child.tag, child.attrib) for child in application[0]],
+                         [(compatibility + "supportedOS", {"Id": guid}) for guid in SUPPORTED_OS])
+
+    def test_version_resource_and_manifest_stay_small(self):
+        versions = [key for key in self.resources if key[0] == RT_VERSION]
+        self.assertEqual(versions, [(RT_VERSION, 1, 0)], "one version resource, name 1, language neutral")
+        sizes = {key: len(value) for key, value in self.resources.items() if key[0] in (RT_VERSION, RT_MANIFEST)}
+        print("release resources: %s bytes" % sizes, file=sys.stderr)
+        self.assertLessEqual(sum(sizes.values()), RELEASE_RESOURCES_LIMIT, sizes)
+
 
 if __name__ == "__main__":
     Resources.rc = decompile(sys.argv[1], sys.argv[2])
+    with open(sys.argv[2], "rb") as f:
+        Resources.resources = pe_resources(f.read())
     unittest.main(argv=sys.argv[:1], verbosity=2)
