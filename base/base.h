@@ -42,6 +42,12 @@ struct InstallStateRecord {
 
 extern InstallStateRecord InstallState;
 
+// Gives the fields of InstallState whose initial value is not zero that value (the texts
+// ShellSwitchPrefix and PathQuote empty, every Select flag and ExamplesFirstVisit 1,
+// DirectoryCursor at the first directory entry); the rest starts as zeros. Called once, first
+// thing in the run, and by every test program that uses the record.
+void SetInitialState(void);
+
 // The example sets of the payload, in their fixed order (the wizard's check boxes, the extraction
 // filter, the batch files and the Start-menu folders all use this one table).
 enum { SetIde, SetVc, SetBorland, SetWatcom, SetDelphi, ExampleSetCount };

@@ -2,30 +2,18 @@
 #include "base.h"
 #include "payloadformat.h"
 
-InstallStateRecord InstallState = {
-    .InstallDir = "",
-    .MenuDir = "",
-    .ProgramsRoot = nullptr,
-    .ComSpec = "",
-    .LegacyShellMode = 0,
-    .ShellSwitchPrefix = "",
-    .PathQuote = "",
-    .ShortInstallDir = "",
-    .IdeCommand = "",
-    .VcVarsPath = "",
-    .BorlandToolPath = "",
-    .WatcomEnvPath = "",
-    .VcOffPath = 0,
-    .BorlandOffPath = 0,
-    .WatcomOffPath = 0,
-    .SelectIde = 1,
-    .SelectVc = 1,
-    .SelectBorland = 1,
-    .SelectWatcom = 1,
-    .SelectDelphi = 1,
-    .ExamplesFirstVisit = 1,
-    .WizardFinished = 0,
-    .DirectoryCursor = DirectoryStart,
-    .ReplaceAll = 0,
-    .QuickMode = 0,
-};
+// Zeros as the process starts (a record with initialisers would take its 2 KB in the file, zeros
+// take none); SetInitialState gives the other fields their initial values.
+InstallStateRecord InstallState;
+
+void SetInitialState(void) {
+  InstallState.ShellSwitchPrefix = "";
+  InstallState.PathQuote = "";
+  InstallState.SelectIde = 1;
+  InstallState.SelectVc = 1;
+  InstallState.SelectBorland = 1;
+  InstallState.SelectWatcom = 1;
+  InstallState.SelectDelphi = 1;
+  InstallState.ExamplesFirstVisit = 1;
+  InstallState.DirectoryCursor = DirectoryStart;
+}

@@ -90,6 +90,7 @@ void ShowPhase(const char* text) {
 }
 
 [[noreturn]] void RunInstaller(void) {
+  SetInitialState();
   char* tokens[4];
   int count = SplitCommandLine(4, tokens);
   LocatePayload();

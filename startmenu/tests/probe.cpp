@@ -107,6 +107,7 @@ void Write(char* spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetInitialState();
   CoInitialize(nullptr);
   int first = 1;
   const char* entries = nullptr;

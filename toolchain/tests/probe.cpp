@@ -105,6 +105,7 @@ int Work(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetInitialState();
   if (argc < 2 || Work(argc, argv) != 0) {
     Line("usage: kx_toolchain_probe probe | lookup EXT... | locate TOOL EXT | tree DIR TOOL | "
          "upward START TOOL LEVELS");
