@@ -190,6 +190,12 @@ else
   echo "  stub: $stub is missing (make win32 builds it)"
 fi
 printf '  %-46s %10s bytes\n' "payload resource" "$(stat -c %s "$payload")"
+# The manifest and the version resource, as the resource directory of setup.exe gives them.
+printf '  %-46s %10s bytes\n' "manifest and version resource" "$(PYTHONPATH=$root/tests/wine python3 -c '
+import sys, check_resources
+found = check_resources.pe_resources(open(sys.argv[1], "rb").read())
+print(sum(len(data) for key, data in found.items() if key[0] in (check_resources.RT_VERSION, check_resources.RT_MANIFEST)))
+' "$setup")"
 # The watermark resource is the .bmp without its 14-byte file header.
 watermark=$root/build/win32/generated/watermark.bmp
 printf '  %-46s %10s bytes\n' "watermark resource (RLE8)" "$(($(stat -c %s "$watermark") - 14))"

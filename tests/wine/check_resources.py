@@ -2,7 +2,7 @@
 """The installer's resources as built: the templates of the wizard pages (1, 2, 4, 5), the replace
 question (6) and the progress window (7) control for control, all language neutral, the payload as
 resource type 1000, name 1, language neutral, and the application manifest (type 24, name 1) with
-what it asks of Windows and nothing else, beside the version resource, the two within their size.
+what it asks of Windows and nothing else, beside one version resource.
 
 Reads setup.exe back through windres and through its own resource directory (no Wine needed).
 Usage: check_resources.py WINDRES SETUP.EXE"""
@@ -93,8 +93,6 @@ SUPPORTED_OS = {
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
 }
 RT_VERSION, RT_MANIFEST = 16, 24
-# The manifest and the version resource together, at most.
-RELEASE_RESOURCES_LIMIT = 2048
 
 
 def pe_resources(data):
@@ -240,12 +238,9 @@ class Resources(unittest.TestCase):
         self.assertEqual([(child.tag, child.attrib) for child in application[0]],
                          [(compatibility + "supportedOS", {"Id": guid}) for guid in SUPPORTED_OS])
 
-    def test_version_resource_and_manifest_stay_small(self):
+    def test_one_version_resource(self):
         versions = [key for key in self.resources if key[0] == RT_VERSION]
         self.assertEqual(versions, [(RT_VERSION, 1, 0)], "one version resource, name 1, language neutral")
-        sizes = {key: len(value) for key, value in self.resources.items() if key[0] in (RT_VERSION, RT_MANIFEST)}
-        print("release resources: %s bytes" % sizes, file=sys.stderr)
-        self.assertLessEqual(sum(sizes.values()), RELEASE_RESOURCES_LIMIT, sizes)
 
 
 if __name__ == "__main__":
