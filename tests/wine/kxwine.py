@@ -166,14 +166,14 @@ class ScenarioTest(unittest.TestCase):
     def small_disk(self, folder, free_pages, room=16):
         """Mounts a tmpfs on the empty folder, unmounted after the test, and fills it with a file
         so that exactly free_pages pages are left; removing that file (the path returned) makes
-        room pages more. Mounting needs root: the test is skipped without it."""
+        room pages more. Mounting needs root: the test is skipped without it, and fails when root
+        cannot mount."""
         if os.geteuid() != 0:
             self.skipTest("mounting a tmpfs needs root")
         size = (free_pages + room) * PAGE
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0777" % size, "tmpfs", folder],
                                  capture_output=True, text=True)
-        if mounted.returncode != 0:
-            self.skipTest("cannot mount a tmpfs: " + (mounted.stderr.strip() or "mount failed"))
+        self.assertEqual(mounted.returncode, 0, "cannot mount a tmpfs: " + mounted.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", "-l", folder])
         # Fill it, then give the free pages back.
         filler = os.path.join(folder, "filler")

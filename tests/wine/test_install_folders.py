@@ -1,8 +1,9 @@
 """Installations into folders at the length limit (whole interactive ones, and a /quick run): a
 folder whose full path has 259 characters or more is neither created nor entered (error 206,
 000000CE where a message has room for it), the step fails as for any folder that cannot be
-entered, and the run goes on as that step says; 258 characters still work. Every length is counted from the scenario folder's
-own Windows path, so the cases do not depend on where the checkout lies."""
+entered, and the run goes on as that step says; 258 characters still work. Every length is
+counted from the scenario folder's own Windows path, so the cases do not depend on where the
+checkout lies."""
 import os
 
 import kxextract
