@@ -6,7 +6,9 @@ this checkout, so `python3 -m unittest test_x` in tests/wine works under scripts
 """
 import concurrent.futures
 import os
+import random
 import shutil
+import string
 import subprocess
 import tempfile
 import unittest
@@ -155,11 +157,28 @@ class ScenarioTest(unittest.TestCase):
     maxDiff = None
 
     def fresh_dir(self, name="run"):
-        """A new empty directory under build/win32/scenario-tmp, removed after the test
-        (kept when KX_KEEP_SCRATCH is set)."""
+        """A new empty directory under build/win32/scenario-tmp, removed after the test (kept
+        when KX_KEEP_SCRATCH is set, and then listed with the test and name in scenario-tmp's
+        index.txt).
+
+        Its name is a valid 8.3 name: 8 random capitals and digits. Every scenario makes and
+        removes its folders in scenario-tmp, and Wine's GetShortPathNameA, which finds a long
+        name's hashed short form by reading the whole folder around it, now and then fails with
+        error 2 while that folder's entries come and go (1 call in 600 to 1,200 in a measurement);
+        an 8.3 name is kept as it is, with no such look-up, so the short form of a path in a
+        fresh directory does not depend on what other scenarios do meanwhile."""
         os.makedirs(SCRATCH, exist_ok=True)
-        path = tempfile.mkdtemp(prefix="%s.%s-" % (self.id().split(".")[-1], name), dir=SCRATCH)
-        if not os.environ.get("KX_KEEP_SCRATCH"):
+        while True:
+            path = os.path.join(SCRATCH, "".join(random.choices(string.ascii_uppercase + string.digits, k=8)))
+            try:
+                os.mkdir(path, 0o700)
+                break
+            except FileExistsError:
+                continue
+        if os.environ.get("KX_KEEP_SCRATCH"):
+            with open(os.path.join(SCRATCH, "index.txt"), "a") as index:
+                index.write("%s  %s %s\n" % (os.path.basename(path), self.id(), name))
+        else:
             self.addCleanup(shutil.rmtree, path, ignore_errors=True)
         return path
 
