@@ -20,7 +20,7 @@ os.environ["KX_BUILD"] = BUILD
 SETUP = os.path.join(BUILD, "setup.exe")
 ROBOT = os.path.join(BUILD, "tests", "robot", "robot.exe")
 WINE_RUN = os.path.join(SOURCE, "scripts", "wine-run")
-SCRATCH = os.path.join(BUILD, "scenario-tmp")
+SCRATCH = os.path.join(BUILD, "scratch")
 CONTENT = os.path.join(SOURCE, "content")
 
 # The installer and the robot speak ANSI; latin-1 passes every byte through unchanged.
@@ -157,12 +157,11 @@ class ScenarioTest(unittest.TestCase):
     maxDiff = None
 
     def fresh_dir(self, name="run"):
-        """A new empty directory under build/win32/scenario-tmp, removed after the test (kept
-        when KX_KEEP_SCRATCH is set, and then listed with the test and name in scenario-tmp's
-        index.txt).
+        """A new empty directory under build/win32/scratch, removed after the test (kept when
+        KX_KEEP_SCRATCH is set, and then listed with the test and name in scratch/index.txt).
 
-        Its name is a valid 8.3 name: 8 random capitals and digits. Every scenario makes and
-        removes its folders in scenario-tmp, and Wine's GetShortPathNameA, which finds a long
+        Both names are valid 8.3 names (this one 8 random capitals and digits). Every scenario
+        makes and removes its folders in scratch, and Wine's GetShortPathNameA, which finds a long
         name's hashed short form by reading the whole folder around it, now and then fails with
         error 2 while that folder's entries come and go (1 call in 600 to 1,200 in a measurement);
         an 8.3 name is kept as it is, with no such look-up, so the short form of a path in a
