@@ -82,6 +82,14 @@ Code LiteralsOfEightBits() {
   return code;
 }
 
+// A block whose main code runs from 1 to 16 bits (over these symbols, in this order) and whose
+// distance code from 1 to 13 bits (classes 13, 1, 2 ... 12, 0).
+const std::vector<unsigned> DeepMainSymbols = {'e', ' ', 256, 'a', 'o', 'i', 'n', 's', 'h', 'r', 'd', 'l', 300, 'u', 'c', 'm', 509};
+
+void DeepCodesBlock(Script& s) {
+  s.Block(FlatCode(19), ChainCode(DeepMainSymbols, 510), ChainCode({13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}, 14));
+}
+
 struct DecodeCase {
   const char* Name;
   std::function<void(Script&)> Build;
@@ -138,9 +146,7 @@ const DecodeCase DecodeCases[] = {
      }},
     {"16-bit main codes and 13-bit distance codes walk the trees",
      [](Script& s) {
-       std::vector<unsigned> mainSymbols = {'e', ' ', 256, 'a', 'o', 'i', 'n', 's', 'h', 'r', 'd', 'l', 300, 'u', 'c', 'm', 509};
-       std::vector<unsigned> classes = {13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
-       s.Block(FlatCode(19), ChainCode(mainSymbols, 510), ChainCode(classes, 14));
+       DeepCodesBlock(s);
        for (int round = 0; round < 1100; round++) s.Text("mud hen ");
        s.Text("leash"); s.Match(3, 5000); s.Match(509 - 253, 8191); s.Match(300 - 253, 4); s.Text("cm");
        s.Match(3, 0); s.Match(3, 1); s.Match(3, 2); s.Match(3, 100); s.Match(3, 3000);
@@ -149,13 +155,11 @@ const DecodeCase DecodeCases[] = {
      [](Script& s) {
        // A 32-bit window needs a reload after a distance's class and again after its extra bits
        // (up to 12), before the next main code (up to 16 bits) can be read from it.
-       std::vector<unsigned> mainSymbols = {'e', ' ', 256, 'a', 'o', 'i', 'n', 's', 'h', 'r', 'd', 'l', 300, 'u', 'c', 'm', 509};
-       std::vector<unsigned> classes = {13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
-       s.Block(FlatCode(19), ChainCode(mainSymbols, 510), ChainCode(classes, 14));
+       DeepCodesBlock(s);
        for (int round = 0; round < 1024; round++) s.Text("mud hen ");
        std::mt19937 random(21);
        for (int i = 0; i < 400; i++) {
-         unsigned symbol = mainSymbols[random() % mainSymbols.size()];
+         unsigned symbol = DeepMainSymbols[random() % DeepMainSymbols.size()];
          if (symbol < 256) s.Literal(uint8_t(symbol));
          else s.Match(symbol - 253, random() % 8192);
        }
