@@ -101,17 +101,20 @@ class Uninstallation(kxwine.ScenarioTest):
                                   temp=folders.T if temp is True else temp, **kw)
         return self.drive(script.replace("%MENU%", menu or folders.M), folders.root, env=env)
 
-    def wait_clean(self, folder, expected):
-        """Waits (bounded) until snapshot(folder) equals expected; fails with the difference."""
+    def wait_clean(self, expected, *roots):
+        """Waits (bounded) until snapshot(*roots) equals expected, for the copy that removes the
+        program's file after the program's end; fails with the difference."""
         deadline = time.monotonic() + LONGEST_RESIDUE
-        while snapshot(folder) != expected and time.monotonic() < deadline:
+        while snapshot(*roots) != expected and time.monotonic() < deadline:
             time.sleep(0.02)
-        self.assertEqual(sorted(snapshot(folder)), sorted(expected))
+        now = snapshot(*roots)
+        self.assertEqual(sorted(set(now) ^ set(expected)), [], "added or missing")
+        self.assertEqual(now, expected)
 
     def assert_gone(self, folders):
-        self.assertFalse(os.path.exists(folders.install), os.listdir(folders.install) if os.path.exists(folders.install) else "")
+        self.assertFalse(os.path.exists(folders.install), kxwine.tree(folders.install).keys())
         self.assertEqual(os.listdir(folders.programs), [])
-        self.wait_clean(folders.temp, {})
+        self.wait_clean({}, folders.temp)
 
     def test_question_no_then_yes_then_quick_leave_the_prefix_as_before(self):
         # Default-like folders in a prefix of its own, its own temporary folder and Programs
@@ -133,16 +136,8 @@ class Uninstallation(kxwine.ScenarioTest):
                 # No: nothing changes, exit code 1.
                 self.uninstall(folders, answer="no", install=install, menu=menu, env=prefix.env, temp=None, code=1)
                 self.assertEqual(snapshot(*user_dirs), installed)
-            started = time.monotonic()
             self.uninstall(folders, answer=way, install=install, menu=menu, env=prefix.env, temp=None)
-            ended = time.monotonic()
-            deadline = ended + LONGEST_RESIDUE
-            while snapshot(*user_dirs) != before and time.monotonic() < deadline:
-                time.sleep(0.02)
-            self.assertEqual(sorted(set(snapshot(*user_dirs)) ^ set(before)), [], way)
-            self.assertEqual(snapshot(*user_dirs), before)
-            print("uninstall %s: %.2f s; everything gone %.3f s after its end" % (
-                way or "/quick", ended - started, time.monotonic() - ended))
+            self.wait_clean(before, *user_dirs)
         # Nothing of ours in the registry: no uninstall entry, no removal at restart.
         query = prefix.wine("reg", "query", "HKLM\\System\\CurrentControlSet\\Control\\Session Manager",
                             "/v", "PendingFileRenameOperations", check=False)
@@ -152,7 +147,6 @@ class Uninstallation(kxwine.ScenarioTest):
             listing = prefix.wine("reg", "query", key, "/s", check=False).stdout
             self.assertNotIn("Kestrix", listing, key)
             self.assertNotIn("Uninstall.exe", listing, key)
-
 
     def test_the_users_files_stay_with_their_folders(self):
         # A folder that already held the user's files and their own VarsVC.bat; after the
@@ -175,7 +169,7 @@ class Uninstallation(kxwine.ScenarioTest):
         folders_left = sorted(os.path.relpath(d, folders.install) for d, _, _ in os.walk(folders.install))
         self.assertEqual(folders_left, [".", "Docs", "Mine"])
         self.assertEqual(os.listdir(folders.programs), [])
-        self.wait_clean(folders.temp, {})
+        self.wait_clean({}, folders.temp)
 
     def test_two_installations_with_other_sets_go_in_one_uninstallation(self):
         folders = Folders(self)
@@ -246,7 +240,6 @@ class Uninstallation(kxwine.ScenarioTest):
             ("another drive", sealed(body + "file install 7 00000000 D:\\Outside.txt\r\n"), leaves),
             ("an absolute path elsewhere", sealed(body + "folder menu %s\r\n" % kxwine.winpath(folders.root)), leaves),
         ]
-        before = snapshot(folders.root)
         for what, text, message in cases:
             with self.subTest(what):
                 if text is None:
@@ -283,7 +276,20 @@ class Uninstallation(kxwine.ScenarioTest):
             time.sleep(0.02)
         self.assertFalse(os.path.exists(folders.install))
         self.assertEqual(os.listdir(folders.programs), [])
-        self.wait_clean(folders.temp, {filler: kxwine.read_bytes(filler)})
+        self.wait_clean({filler: kxwine.read_bytes(filler)}, folders.temp)
+
+    def test_any_other_parameter_is_refused_before_the_record_is_read(self):
+        # The program alone in a folder: the parameter is judged first, OK and Cancel both exit 1.
+        cases = [("-quick", 1), ("quick", 2), ("/quick /quick", 1), ("/silent", 1), ('"/quick" x', 1)]
+        folder = self.fresh_dir()
+        shutil.copy(sm.UNINSTALLER, folder)
+        program = kxwine.winpath(os.path.join(folder, "Uninstall.exe"))
+        scripts = ['timeout 30\nstart "%s" %s\n' % (program, params) +
+                   problem("Invalid command line parameter", button == ALERT_OK) + "exit 1\n"
+                   for params, button in cases]
+        for (params, _), (code, log, _) in zip(cases, self.run_all(scripts)):
+            self.assertEqual(code, 0, "%s:\n%s" % (params, log))
+        self.assertEqual(os.listdir(folder), ["Uninstall.exe"])
 
     @contextlib.contextmanager
     def held_open(self, path):
