@@ -5,11 +5,12 @@
 //
 // A running program cannot delete its own file. So, when everything else is gone, the process
 // moves its own file out of the installation folder into the temporary folder (same volume), which
-// lets that folder go before the process ends; then it starts a copy of itself in the temporary
-// folder, made from a handle opened with FILE_FLAG_DELETE_ON_CLOSE and inherited by the copy, so
-// that the copy's file vanishes when the copy ends. The copy waits for this process to end, deletes
-// its moved file (and, when the move failed, the file in place and the folders it kept), and ends.
-// What remains after this process has ended is that copy, for the few milliseconds it runs.
+// lets that folder go before the process ends. Before it removes anything it has started a copy of
+// itself in the temporary folder, made from a handle opened with FILE_FLAG_DELETE_ON_CLOSE and
+// inherited by the copy, so that the copy's file vanishes when the copy ends. The copy waits for
+// this process to end and deletes its moved file (and, after exit code 0 when the move failed, the
+// file in place and the folders that held it), and ends. What remains after this process has ended
+// is that copy and the moved file, for the few milliseconds until the copy is done.
 #include <windows.h>
 
 #include "payload.h"
@@ -122,14 +123,13 @@ int RemoveFolder(const char* path, int* stop) {
   return -1;
 }
 
-// Removes what the record lists, but the folders that hold the program (held, for later);
+// Removes what the record lists, but the folders that hold the program (they go last);
 // Remaining gets what failed or was not tried, and the folders kept. The number of failures.
-int RemoveRecorded(int* held, int* heldCount) {
+int RemoveRecorded(void) {
   static int order[MaxRecordEntries];
   RemovalOrder(&Record, order);
   StartRecord(&Remaining, Record.Roots[RootInstall], Record.Roots[RootMenu]);
   int failures = 0, stop = 0;
-  *heldCount = 0;
   for (int i = 0; i < Record.Count; i++) {
     const RecordEntry* entry = &Record.Entries[order[i]];
     char path[PathBufferSize];
@@ -140,8 +140,7 @@ int RemoveRecorded(int* held, int* heldCount) {
       result = RemoveFile(path, entry, &stop);
       if (result == 0) continue;  // the user's now: not listed again
     } else if (HoldsProgram(path)) {
-      held[(*heldCount)++] = order[i];
-      continue;
+      continue;  // in Held
     } else {
       result = RemoveFolder(path, &stop);
     }
@@ -175,38 +174,60 @@ int CountFiles(const char* folder, int depth) {
 // ---------------------------------------------------------------------------------------------
 // The program's own file.
 
-// Moves the program's file into the temporary folder: 1, and its new name in moved.
-int MoveProgramAway(const char* temp, char* moved) {
-  if (!GetTempFileNameA(temp, "kxu", 0, moved)) return 0;
-  if (MoveFileExA(ProgramPath, moved, MOVEFILE_REPLACE_EXISTING)) return 1;
-  DeleteFileA(moved);
-  return 0;
+// Where the program's file goes when everything else is gone: a name in the temporary folder
+// (GetTempFileNameA makes it, empty, at once), and whether the copy that removes it runs.
+char Temp[PathBufferSize];
+char Moved[PathBufferSize];
+int RemoverRuns;
+
+// The folders of the record that hold the program (the installation folder itself): they can go
+// only once the program's file has. Indices into Record.Entries, deepest first.
+int Held[MaxRecordEntries];
+int HeldCount;
+
+void FindHeldFolders(void) {
+  static int order[MaxRecordEntries];
+  RemovalOrder(&Record, order);
+  HeldCount = 0;
+  for (int i = 0; i < Record.Count; i++) {
+    char path[PathBufferSize];
+    const RecordEntry* entry = &Record.Entries[order[i]];
+    if (entry->Kind == RecordFolder && JoinRecordPath(&Record, entry, path) && HoldsProgram(path))
+      Held[HeldCount++] = order[i];
+  }
 }
 
-// Starts the copy that removes image (and the held folders) once this process has ended.
-void StartRemover(const char* temp, const char* image, const int* held, int heldCount) {
+// Starts, before anything is removed (so that its start overlaps the removal), the copy of the
+// program in the temporary folder that waits for this process to end. It then deletes Moved and,
+// when this process ended with exit code 0 and its file is still in place (the move failed), that
+// file and the held folders.
+void StartRemover(void) {
+  DWORD tempLength = GetTempPathA(sizeof Temp, Temp);
+  if (tempLength == 0 || tempLength >= sizeof Temp || !GetTempFileNameA(Temp, "kxu", 0, Moved)) return;
   char copy[PathBufferSize];
-  if (!GetTempFileNameA(temp, "kxu", 0, copy)) return;
-  if (!CopyFileA(image, copy, FALSE)) {
-    DeleteFileA(copy);
+  if (!GetTempFileNameA(Temp, "kxu", 0, copy)) {
+    DeleteFileA(Moved);
     return;
   }
+  HANDLE file = INVALID_HANDLE_VALUE;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   // Deleted when its last handle closes: this one, and the copy's inherited one at its end.
-  HANDLE file = CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, OPEN_EXISTING,
-                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DeleteFileA(copy);
-    return;
-  }
+  if (CopyFileA(ProgramPath, copy, FALSE))
+    file = CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, OPEN_EXISTING,
+                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   HANDLE self = nullptr;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
   static char value[HelperValueSize];
-  int length = FormatText(value, sizeof value, "%p|%s", static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(self)), image);
-  for (int i = 0; i < heldCount && length < HelperValueSize; i++) {
-    char path[PathBufferSize];
-    if (JoinRecordPath(&Record, &Record.Entries[held[i]], path))
-      length += FormatText(value + length, sizeof value - length, "|%s", path);
+  int length = HelperValueSize;
+  if (file != INVALID_HANDLE_VALUE &&
+      DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                      SYNCHRONIZE | PROCESS_QUERY_INFORMATION, TRUE, 0)) {
+    length = FormatText(value, sizeof value, "%p|%s|%s", static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(self)),
+                        Moved, ProgramPath);
+    for (int i = 0; i < HeldCount && length < HelperValueSize; i++) {
+      char path[PathBufferSize];
+      if (JoinRecordPath(&Record, &Record.Entries[Held[i]], path))
+        length += FormatText(value + length, sizeof value - length, "|%s", path);
+    }
   }
   char commandLine[PathBufferSize + 2];
   FormatText(commandLine, sizeof commandLine, "\"%s\"", copy);
@@ -215,62 +236,68 @@ void StartRemover(const char* temp, const char* image, const int* held, int held
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
   if (length < HelperValueSize && SetEnvironmentVariableA(HelperVariable, value) &&
-      CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &process)) {
+      CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, Temp, &startup, &process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    RemoverRuns = 1;
   }
-  CloseHandle(file);  // the copy holds its own; without a copy the file goes now
+  SetEnvironmentVariableA(HelperVariable, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);  // the copy holds its own; without one it goes now
+  else DeleteFileA(copy);
+  if (self) CloseHandle(self);
+  if (!RemoverRuns) DeleteFileA(Moved);
 }
 
-// Removes the record, moves the program's file away, removes the folders that held it, and
-// leaves the rest to the copy.
-void RemoveProgram(const int* held, int heldCount) {
+// Everything else is gone: the record goes, the program's file moves into the temporary folder
+// (the same volume; otherwise it stays, for the copy), and the folders that held it go.
+void RemoveProgram(void) {
   DeleteFileA(RecordPath);
-  char temp[PathBufferSize];
-  char moved[PathBufferSize];
-  DWORD tempLength = GetTempPathA(sizeof temp, temp);
-  int haveTemp = tempLength > 0 && tempLength < sizeof temp;
-  int away = haveTemp && MoveProgramAway(temp, moved);
-  int left = 0;
-  static int stillHeld[MaxRecordEntries];
-  for (int i = 0; i < heldCount; i++) {
+  if (!RemoverRuns || !MoveFileExA(ProgramPath, Moved, MOVEFILE_REPLACE_EXISTING)) return;
+  for (int i = 0; i < HeldCount; i++) {
     char path[PathBufferSize];
     int stop = 0;
-    if (!away) {
-      stillHeld[left++] = held[i];
-    } else if (JoinRecordPath(&Record, &Record.Entries[held[i]], path)) {
-      RemoveFolder(path, &stop);
-    }
+    if (JoinRecordPath(&Record, &Record.Entries[Held[i]], path)) RemoveFolder(path, &stop);
   }
-  if (haveTemp) StartRemover(temp, away ? moved : ProgramPath, stillHeld, left);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The copy in the temporary folder.
 
+// Deletes the file, waiting (bounded) while the ended process's image may still be mapped.
+void DeleteWhenFree(const char* path) {
+  for (int attempt = 0; attempt < 100; attempt++) {
+    if (DeleteFileA(path)) return;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    Sleep(20);
+  }
+}
+
+// value: "handle|moved|program|folder|..." as StartRemover made it.
 [[noreturn]] void RunRemover(char* value) {
-  char* fields[32];
+  char* fields[MaxRecordEntries + 3];
   int count = 0;
   fields[count++] = value;
-  for (char* c = value; *c && count < 32; c++) {
+  for (char* c = value; *c && count < static_cast<int>(sizeof fields / sizeof fields[0]); c++) {
     if (*c == '|') {
       *c = '\0';
       fields[count++] = c + 1;
     }
   }
-  uint32_t handle = 0;
+  if (count < 3) QuitInstaller(1);
+  uint32_t number = 0;
   for (const char* c = fields[0]; *c; c++)
-    handle = handle << 4 | static_cast<uint32_t>(*c <= '9' ? *c - '0' : *c - 'A' + 10);
-  if (count < 2) QuitInstaller(1);
-  WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)), LongestHelperWait);
-  // The ended process's file may stay mapped a moment after its end.
-  for (int attempt = 0; attempt < 100; attempt++) {
-    if (DeleteFileA(fields[1])) break;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
-    Sleep(20);
+    number = number << 4 | static_cast<uint32_t>(*c <= '9' ? *c - '0' : *c - 'A' + 10);
+  HANDLE process = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(number));
+  DWORD code = 1;
+  if (WaitForSingleObject(process, LongestHelperWait) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code))
+    code = 1;
+  DeleteWhenFree(fields[1]);
+  if (code == 0) {
+    // Removed whole: the program's file goes too, if it could not be moved, and the folders it kept.
+    DeleteWhenFree(fields[2]);
+    for (int i = 3; i < count; i++) RemoveDirectoryA(fields[i]);
   }
-  for (int i = 2; i < count; i++) RemoveDirectoryA(fields[i]);
   QuitInstaller(0);
 }
 
@@ -303,13 +330,13 @@ void RemoveProgram(const int* held, int heldCount) {
     if (ShowBox(QuestionBox, question) != IDYES) QuitInstaller(1);
   }
 
+  FindHeldFolders();
+  StartRemover();
   // From here on something may be removed: Cancel in a box ends with "removed in part".
   CancelExitCode = 2;
-  static int held[MaxRecordEntries];
-  int heldCount = 0;
-  if (RemoveRecorded(held, &heldCount) > 0) {
-    for (int i = 0; i < heldCount; i++) {
-      const RecordEntry* entry = &Record.Entries[held[i]];
+  if (RemoveRecorded() > 0) {
+    for (int i = 0; i < HeldCount; i++) {
+      const RecordEntry* entry = &Record.Entries[Held[i]];
       AddRecordEntry(&Remaining, entry->Kind, entry->Root, entry->Path, 0, 0);
     }
     int n = FormatRecord(&Remaining, RecordText, sizeof RecordText);
@@ -328,6 +355,6 @@ void RemoveProgram(const int* held, int heldCount) {
                  kept, keptInstall ? Record.Roots[RootInstall] : Record.Roots[RootMenu]);
     ShowBox(ClosingBox, text);
   }
-  RemoveProgram(held, heldCount);
+  RemoveProgram();
   QuitInstaller(0);
 }
