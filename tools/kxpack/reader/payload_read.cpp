@@ -13,9 +13,8 @@
 #include <thread>
 
 #include "file_io.h"
-#include "image_build.h"
+#include "image_format.h"
 #include "pe_resource.h"
-#include "tree_scan.h"
 
 namespace kxpack {
 namespace {
