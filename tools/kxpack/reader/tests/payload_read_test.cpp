@@ -48,6 +48,92 @@ TEST(UnpackContainer, RefusesWhatItCannotExpand) {
   }
 }
 
+// A block of one literal 'K', then the cheapest blocks there are: 65,535 matches of 256 bytes
+// from 1 byte back, each from no bits (the main code's only symbol 509 and the distance code's
+// only class 0, both sent with a count of 0), in a header of 52 bits: the count (16 ones), the
+// length code (5 + 5 zero bits), the main code (9 zero bits, then 509) and the distance code
+// (4 + 4 zero bits). The image is 'K' all through, as far as the stream's own bits reach.
+std::vector<uint8_t> CheapestBlocksContainer(unsigned blocks, uint32_t imageSize) {
+  std::vector<bool> bits;
+  auto put = [&](uint32_t value, unsigned count) {
+    for (unsigned i = count; i-- > 0;) bits.push_back((value >> i) & 1);
+  };
+  put(1, 16), put(0, 10), put(0, 9), put('K', 9), put(0, 8);
+  for (unsigned b = 0; b < blocks; ++b) put(65535, 16), put(0, 10), put(0, 9), put(509, 9), put(0, 8);
+  std::vector<uint8_t> container = {MethodLzh};
+  for (int i = 0; i < 4; ++i) container.push_back(static_cast<uint8_t>(imageSize >> (8 * i)));
+  for (size_t at = 0; at < bits.size(); at += 8) {
+    uint8_t byte = 0;
+    for (size_t i = 0; i < 8; ++i) byte = static_cast<uint8_t>(byte << 1 | (at + i < bits.size() && bits[at + i]));
+    container.push_back(byte);
+  }
+  return container;
+}
+
+constexpr uint64_t kCheapestBlock = uint64_t{65535} * 256;
+
+// Whole headers of 52 bits, and one block more, of 16,776,960 bytes each: a stream of 415 bytes
+// is the longest that cannot give the largest image.
+TEST(LongestImageOfStream, CountsABlockPerHeaderThatFitsAndOneMore) {
+  const struct {
+    size_t streamLength;
+    uint64_t blocks;
+  } cases[] = {{0, 1}, {6, 1}, {7, 2}, {12, 2}, {13, 3}, {415, 64}, {416, 65}};
+  for (const auto& c : cases) EXPECT_EQ(LongestImageOfStream(c.streamLength), c.blocks * kCheapestBlock) << c.streamLength;
+  EXPECT_LT(LongestImageOfStream(415), kMaxImageSize);
+  EXPECT_GE(LongestImageOfStream(416), kMaxImageSize);
+}
+
+// The bound holds streams that really give that much (1.3 and 1.7 MB a byte here, where symbols of
+// one bit or more would give at most 2,048 bytes): declared, their size is accepted and decoded
+// from their own bits; one byte more than their stream can give is refused before anything is
+// decoded.
+TEST(UnpackContainer, AcceptsWhatTheStreamCanGiveAndRefusesMore) {
+  for (unsigned blocks : {1u, 2u}) {
+    SCOPED_TRACE(blocks);
+    const uint32_t gives = static_cast<uint32_t>(1 + blocks * kCheapestBlock);
+    const std::vector<uint8_t> container = CheapestBlocksContainer(blocks, gives);
+    const size_t streamLength = container.size() - ContainerHeaderSize;
+    ASSERT_LE(gives, LongestImageOfStream(streamLength));
+    UnpackedImage image = UnpackContainer(container.data(), container.size(), "p.bin");
+    ASSERT_EQ(image.size, gives);
+    for (uint32_t at : {0u, gives / 2, gives - 1}) EXPECT_EQ(image.bytes[at], 'K') << at;
+
+    const uint32_t tooMuch = static_cast<uint32_t>(LongestImageOfStream(streamLength) + 1);
+    const std::vector<uint8_t> damaged = CheapestBlocksContainer(blocks, tooMuch);
+    try {
+      UnpackAndWalk(damaged.data(), damaged.size(), "p.bin");
+      ADD_FAILURE() << "accepted an image of " << tooMuch << " bytes from " << streamLength << " stream bytes";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()), "the payload declares an image of " + std::to_string(tooMuch) +
+                                           " bytes, more than a stream of " + std::to_string(streamLength) +
+                                           " bytes can give (at most " + std::to_string(tooMuch - 1) +
+                                           "; a damaged container)");
+    }
+  }
+}
+
+// A foreign header before a long run of zeros reads as entries of 11 zero bytes, each with an
+// empty path: the guess stops where a header's count would, and the walk keeps the text of its
+// first problems only, counting them all.
+TEST(WalkDirectory, AGuessedDirectoryStopsAtTheLargestCountAndKeepsItsFirstProblems) {
+  std::vector<uint8_t> image(kImageHeaderSize + EntryFixedSize * (kMaxEntries + 1000), 0);
+  std::memset(image.data(), 'x', kImageHeaderSize);
+  DirectoryWalk walk = WalkDirectory(image.data(), static_cast<uint32_t>(image.size()));
+  EXPECT_FALSE(walk.countFromHeader);
+  EXPECT_EQ(walk.entries.size(), kMaxEntries);
+  EXPECT_EQ(walk.problemCount, 1 + kMaxEntries + 1u);  // the header, every empty path, the stop
+  ASSERT_EQ(walk.problems.size(), kKeptProblems);
+  EXPECT_NE(walk.problems[0].find("not a kxpack header"), std::string::npos) << walk.problems[0];
+  EXPECT_EQ(walk.problems[1], "entry 1: cannot be written on Windows: the path is empty");
+  EXPECT_EQ(walk.problems[kKeptProblems - 1], "entry 19: cannot be written on Windows: the path is empty");
+
+  image.resize(kImageHeaderSize + EntryFixedSize * kMaxEntries);  // ends where the guess would stop
+  DirectoryWalk shorter = WalkDirectory(image.data(), static_cast<uint32_t>(image.size()));
+  EXPECT_EQ(shorter.entries.size(), kMaxEntries);
+  EXPECT_EQ(shorter.problemCount, 1 + kMaxEntries + 0u);
+}
+
 TEST(UnpackContainer, WordRunContainersExpandToo) {
   const uint8_t container[] = {1, 3, 0x03, 0x10, 0, 0, 0};  // method 1: three words stepping from 0x1003
   UnpackedImage image = UnpackContainer(container, sizeof container, "w.bin");
