@@ -59,6 +59,20 @@ int IsRelativeFolder(const char* path);
 // nothing.
 int IsInsideFolder(const char* path, const char* folder);
 
+// The watermark's place on every page, in dialog units: the 120 x 260 pixels of WATERMRK at
+// 96 dots per inch, where the pages' font makes a unit 1.5 x 1.625 pixels. On every other screen
+// the picture is scaled to the pixels these units come to, so that it takes the same share of the
+// page.
+enum { WatermarkUnitsWide = 80, WatermarkUnitsHigh = 160 };
+
+// Scales a picture of 32-bit pixels (blue, green, red, unused byte; rows top first, no padding)
+// to another size by area: each target pixel is the mean of the source area it covers, each
+// source pixel weighted by how much of it lies there, rounded to the nearest value per colour.
+// Shrinking and stretching alike, each way on its own; the unused byte of the target is 0.
+// Sizes from 1 to 1024 pixels each way.
+void ScalePicture(const unsigned int* source, int sourceWidth, int sourceHeight, unsigned int* target,
+                  int targetWidth, int targetHeight);
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
