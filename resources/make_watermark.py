@@ -82,8 +82,8 @@ def picture(scale=1):
     """The picture as rows of palette indices, top row first, scale x scale pixels a unit."""
     pixels_wide, pixels_high = WIDTH * scale, HEIGHT * scale
 
-    def band(y):  # the gradient's colour of pixel row y
-        return y * STEPS // pixels_high
+    def band(y):  # the gradient's colour of pixel row y: that of its unit's row
+        return y // scale * STEPS // HEIGHT
 
     rows = [[band(y)] * pixels_wide for y in range(pixels_high)]
 
