@@ -10,12 +10,15 @@
 // other, and TW x TH the room its text takes in the control's own font:
 // for texts wrapped at the control's width (DrawText with DT_WORDBREAK, as a static draws), for
 // buttons and check boxes on one line, for edits the font's line height. PARENT is "page" for
-// the controls of a wizard page, "window" otherwise. Then "check SIZE" (the check box's glyph,
+// the controls of a wizard page, "window" otherwise; then "order NAME|FIRST|SECOND|..." with the
+// names Wine's oleacc gives the window's visible controls, in the order a screen reader reads
+// them (a wizard page's controls where the page stands). Then "check SIZE" (the check box's glyph,
 // SM_CXMENUCHECK) and, for the first page, the watermark's pixels as 32-bit rows into the file
 // given as the only parameter ("watermark W H" names their size). "LOGPIXELSY N" comes first,
 // "done" last; exit code 0, or 1 with "failed: WHY".
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -137,12 +140,75 @@ BOOL CALLBACK MeasureControl(HWND control, LPARAM lParam) {
   return TRUE;
 }
 
+// The names a screen reader reads out, in its order: the accessible children of the window's
+// client object that are visible windows, each named as its own client object names it; a child
+// dialog (a wizard page) is read into. One line, "order NAME|first|second|...".
+IAccessible* ClientObject(HWND window) {
+  IAccessible* client = nullptr;
+  if (AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&client)) != S_OK)
+    return nullptr;
+  return client;
+}
+
+void PrintNames(IAccessible* parent) {
+  long count = 0;
+  if (parent->get_accChildCount(&count) != S_OK || count <= 0 || count > 64) return;
+  VARIANT children[64];
+  long got = 0;
+  if (FAILED(AccessibleChildren(parent, 0, count, children, &got))) return;
+  for (long i = 0; i < got; i++) {
+    HWND window = nullptr;
+    if (children[i].vt == VT_DISPATCH && children[i].pdispVal) {
+      IAccessible* child = nullptr;
+      children[i].pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&child));
+      if (child) {
+        WindowFromAccessibleObject(child, &window);
+        child->Release();
+      }
+    }
+    VariantClear(&children[i]);
+    if (!window || !IsWindowVisible(window)) continue;
+    IAccessible* client = ClientObject(window);
+    if (!client) continue;
+    char cls[32];
+    GetClassNameA(window, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770") == 0) {
+      PrintNames(client);
+    } else {
+      VARIANT self;
+      VariantInit(&self);
+      self.vt = VT_I4;
+      self.lVal = CHILDID_SELF;
+      BSTR name = nullptr;
+      char text[512] = "";
+      if (client->get_accName(self, &name) == S_OK && name)
+        WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, nullptr, nullptr);
+      if (name) SysFreeString(name);
+      for (char* c = text; *c; c++)
+        if (*c == '\n' || *c == '|') *c = ' ';
+      printf("|%s", text);
+    }
+    client->Release();
+  }
+}
+
+void PrintReadingOrder(const char* name, HWND window) {
+  printf("order %s", name);
+  IAccessible* client = ClientObject(window);
+  if (client) {
+    PrintNames(client);
+    client->Release();
+  }
+  printf("\n");
+}
+
 void Measure(const char* name, HWND window) {
   RECT client;
   GetClientRect(window, &client);
   printf("window %s %ld %ld\n", name, client.right, client.bottom);
   Measuring m = {name, window};
   EnumChildWindows(window, MeasureControl, reinterpret_cast<LPARAM>(&m));
+  PrintReadingOrder(name, window);
   fflush(stdout);
 }
 
@@ -180,6 +246,7 @@ void AnswerBox(const char* name) {
 }
 
 DWORD WINAPI Inspect(void*) {
+  CoInitialize(nullptr);
   HWND sheet = WaitFor(nullptr);
   static const char* const pages[] = {"welcome", "directories", "examples", "ready"};
   for (int i = 0; i < 4; i++) {

@@ -2,9 +2,11 @@
 measures them inside the process): the four wizard pages, the replace question, the progress
 window with each phase line and the message boxes. In each, every control's text fits the
 control, measured in the control's own font; no two controls overlap and each lies inside its
-window; and the watermark takes the same share of its page as at 96 dots per inch, drawn at 96
+window and the watermark takes the same share of its page as at 96 dots per inch, drawn at 96
 from WATERMRK as it is and elsewhere from WATERMRK2X scaled by area to its place, so that up to
-200 % it is never drawn from fewer pixels than it shows.
+200 % it is never drawn from fewer pixels than it shows. And a screen reader (Wine's oleacc)
+reads each window's controls in the order of its template, a field named by the label right
+before it, the replace question's four texts before its buttons.
 
 A DPI is prefix-wide: each other than 96 runs in a prefix of its own."""
 import concurrent.futures
@@ -15,6 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
+import check_resources
 import kxwine
 from check_watermark import read_ppm
 
@@ -47,6 +50,9 @@ def run_probe(dpi, folder, env):
             report["check"] = int(words[1])
         elif line.startswith("watermark "):
             report["watermark"] = (int(words[1]), int(words[2]))
+        elif line.startswith("order "):
+            name, *names = line[len("order "):].split("|")
+            report.setdefault("order", {})[name] = [n for n in names if n]  # unnamed: the etched line
         elif line.startswith("window "):
             report["windows"][words[1]] = (int(words[2]), int(words[3]))
         elif line.startswith("control "):
@@ -172,6 +178,31 @@ class Layout(kxwine.ScenarioTest):
                             self.assertFalse(overlap(a["rect"], pages[0]["rect"]), "%d over the page" % a["id"])
                         for b in shown[i + 1:]:
                             self.assertFalse(overlap(a["rect"], b["rect"]), "%d and %d overlap" % (a["id"], b["id"]))
+
+    def test_a_screen_reader_reads_each_window_in_template_order(self):
+        def read_out(template):
+            # What the reader says for each control of a template: its text; a field (which shows
+            # a folder, not its template text) is named after the text right before it.
+            names = []
+            for ident, kind, text, *_ in template:
+                names.append(names[-1] if kind == "edit" else text)
+            return names
+        sheet = {"welcome": ["< Back", "Next >", "Cancel"], "ready": ["< Back", "Finish", "Cancel"]}
+        templates = {"welcome": check_resources.WELCOME, "directories": check_resources.DIRECTORIES,
+                     "examples": check_resources.EXAMPLES, "ready": check_resources.READY}
+        report = self.report(96)
+        order = report["order"]
+        for name, template in templates.items():
+            with self.subTest(window=name):
+                want = read_out(template) + sheet.get(name, ["< Back", "Next >", "Cancel"])
+                self.assertEqual(order[name], want)
+        replace = order["replace"]
+        self.assertEqual(len(replace), 8, replace)
+        self.assertEqual([replace[0], replace[2]] + replace[4:], ["Replace file", "with", "No", "Yes", "Yes to All",
+                                                                  "Abort"])
+        self.assertTrue(replace[1].startswith("Overview.txt 17 bytes "), replace[1])
+        self.assertTrue(replace[3].startswith("Overview.txt 28 bytes "), replace[3])
+        self.assertEqual(order["progress-4"], ["Installing, please wait...", "Creating Start Menu Folders..."])
 
     def watermarks(self, report):
         """{page: (watermark rectangle, page rectangle)}."""
