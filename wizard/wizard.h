@@ -2,8 +2,9 @@
 // locations and the folder browser.
 //
 // The default locations, the product-folder suffix, the first-visit preselection, the warnings
-// on leaving the example-projects page and the COMSPEC rule are plain logic (no Windows calls,
-// file existence given as an argument); they build natively for the unit tests. RunWizard, the
+// on leaving the example-projects page, the COMSPEC rule and the watermark's scaling are plain
+// logic (no Windows calls, file existence given as an argument); they build natively for the unit
+// tests. RunWizard, the
 // page procedures, SpecialFolderPath and BrowseForLocation call Windows.
 #pragma once
 
