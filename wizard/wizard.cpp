@@ -86,14 +86,15 @@ HBITMAP MakePicture(int width, int height, unsigned int** pixels) {
 // at least as many pixels as it shows up to 200 %, so that it stays sharp. Null when a step fails.
 HBITMAP ScaledWatermark(int width, int height) {
   if (width < 1 || height < 1 || width > 1024 || height > 1024) return nullptr;
+  // Loaded as the bitmap controls load theirs (a DIB section cannot hold RLE8 bits).
   HBITMAP loaded = static_cast<HBITMAP>(
-      LoadImageA(GetModuleHandleA(nullptr), IDB_WATERMARK_2X_NAME, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+      LoadImageA(GetModuleHandleA(nullptr), IDB_WATERMARK_2X_NAME, IMAGE_BITMAP, 0, 0, 0));
   BITMAP size;
   if (!loaded || !GetObjectA(loaded, sizeof size, &size) || size.bmWidth > 1024 || size.bmHeight > 1024) {
     if (loaded) DeleteObject(loaded);
     return nullptr;
   }
-  // Its pixels as 32-bit rows: GetDIBits decodes the 256-colour picture.
+  // Its pixels as 32-bit rows.
   unsigned int* source = nullptr;
   HBITMAP copy = MakePicture(size.bmWidth, size.bmHeight, &source);
   unsigned int* target = nullptr;
