@@ -1,5 +1,6 @@
 // The wizard's windows: the property sheet in classic wizard mode, its four pages, the heading
-// font, the watermark at the screen's DPI, the shell folders and the folder browser. The decisions live in logic.cpp.
+// font, the watermark at the screen's DPI, the shell folders and the folder browser. The
+// decisions live in logic.cpp.
 #include "wizard.h"
 
 #include <commctrl.h>
