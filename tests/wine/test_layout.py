@@ -11,8 +11,10 @@ before it, the replace question's four texts before its buttons.
 A DPI is prefix-wide: each other than 96 runs in a prefix of its own."""
 import concurrent.futures
 import os
+import random
 import re
 import shutil
+import string
 import subprocess
 import tempfile
 import unittest
@@ -114,7 +116,15 @@ class Layout(kxwine.ScenarioTest):
     @classmethod
     def setUpClass(cls):
         def run(dpi):
-            folder = tempfile.mkdtemp(prefix="layout-%d-" % dpi, dir=kxwine.SCRATCH)
+            # An 8.3 name, as every scenario folder has (kxwine.ScenarioTest.fresh_dir).
+            while True:
+                folder = os.path.join(kxwine.SCRATCH, "L%03d%s" % (dpi, "".join(
+                    random.choices(string.ascii_uppercase + string.digits, k=4))))
+                try:
+                    os.mkdir(folder)
+                    break
+                except FileExistsError:
+                    continue
             cls.folders.append(folder)
             env = None
             if dpi != 96:
@@ -184,17 +194,17 @@ class Layout(kxwine.ScenarioTest):
             # What the reader says for each control of a template: its text; a field (which shows
             # a folder, not its template text) is named after the text right before it.
             names = []
-            for ident, kind, text, *_ in template:
+            for _, kind, text, *_ in template:
                 names.append(names[-1] if kind == "edit" else text)
             return names
-        sheet = {"welcome": ["< Back", "Next >", "Cancel"], "ready": ["< Back", "Finish", "Cancel"]}
+        buttons = {"ready": ["< Back", "Finish", "Cancel"]}  # the others: Back, Next, Cancel
         templates = {"welcome": check_resources.WELCOME, "directories": check_resources.DIRECTORIES,
                      "examples": check_resources.EXAMPLES, "ready": check_resources.READY}
         report = self.report(96)
         order = report["order"]
         for name, template in templates.items():
             with self.subTest(window=name):
-                want = read_out(template) + sheet.get(name, ["< Back", "Next >", "Cancel"])
+                want = read_out(template) + buttons.get(name, ["< Back", "Next >", "Cancel"])
                 self.assertEqual(order[name], want)
         replace = order["replace"]
         self.assertEqual(len(replace), 8, replace)
