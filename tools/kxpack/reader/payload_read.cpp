@@ -43,9 +43,9 @@ void CheckDataRegion(const std::map<std::pair<uint32_t, uint32_t>, int>& blocks,
   }
   if (lowest != directoryEnd || highest != size || covered != size - uint64_t{directoryEnd})
     AddProblem(walk, "the data blocks do not fill the image back to back: the directory ends at " +
-                            std::to_string(directoryEnd) + ", the blocks span " + std::to_string(lowest) + " to " +
-                            std::to_string(highest) + " with " + std::to_string(covered) + " bytes, the image has " +
-                            std::to_string(size) + " bytes");
+                     std::to_string(directoryEnd) + ", the blocks span " + std::to_string(lowest) + " to " +
+                     std::to_string(highest) + " with " + std::to_string(covered) + " bytes, the image has " +
+                     std::to_string(size) + " bytes");
 }
 
 // Text taken from an image as one line of a report: printable ASCII as it is, other bytes as \xNN,
@@ -186,11 +186,13 @@ UnpackedImage AllocateUnpackedImage(const uint8_t* container, size_t length, con
   if (out.method == MethodLzh) {
     if (length < ContainerHeaderSize) throw Failure(file, "the payload container is truncated (no image size)");
     capacity = ReadLe32(container + 1);
-    uint64_t longest = LongestImageOfStream(length - ContainerHeaderSize);
+    // The limit's own message below comes first for a size above it.
+    const size_t streamLength = length - ContainerHeaderSize;
+    const uint64_t longest = LongestImageOfStream(streamLength);
     if (capacity <= kMaxImageSize && capacity > longest)
-      throw Failure(file, "the payload declares an image of " + std::to_string(capacity) + " bytes, more than a stream of " +
-                              std::to_string(length - ContainerHeaderSize) + " bytes can give (at most " +
-                              std::to_string(longest) + "; a damaged container)");
+      throw Failure(file, "the payload declares an image of " + std::to_string(capacity) +
+                              " bytes, more than a stream of " + std::to_string(streamLength) +
+                              " bytes can give (at most " + std::to_string(longest) + "; a damaged container)");
   } else if (out.method == MethodWordRuns) {
     // Each 5-byte record adds at most 255 words.
     capacity = ((length - 1) / 5 + 1) * uint64_t{255 * 4};
@@ -336,10 +338,10 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
   if (walk.countFromHeader) {
     if (image[kVersionAt] != kImageFormatVersion)
       AddProblem(walk, "image format version " + std::to_string(image[kVersionAt]) + " is not " +
-                              std::to_string(kImageFormatVersion));
+                       std::to_string(kImageFormatVersion));
     walk.expectedCount = image[kCountAt] | image[kCountAt + 1] << 8;
   } else {
-    AddProblem(walk, 
+    AddProblem(walk,
         "the image header is not a kxpack header: the payload is damaged or was not made by kxpack (the entry "
         "count is guessed from where the data begins)");
   }
@@ -351,14 +353,14 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
   while (walk.countFromHeader ? walk.entries.size() < walk.expectedCount : cursor < dataStart) {
     if (!walk.countFromHeader && walk.entries.size() == kMaxEntries) {
       AddProblem(walk, "the guessed directory goes on past " + std::to_string(kMaxEntries) +
-                           " entries, the most an image header can count: the walk stops there");
+                       " entries, the most an image header can count: the walk stops there");
       break;
     }
     WalkedEntry w;
     w.at = cursor;
     if (!TakeArchiveEntry(image, size, &cursor, &w.entry)) {
       AddProblem(walk, "the directory breaks off at image offset " + std::to_string(w.at) + " after " +
-                              std::to_string(walk.entries.size()) + " entries");
+                       std::to_string(walk.entries.size()) + " entries");
       break;
     }
     const ArchiveEntry& e = w.entry;
@@ -377,11 +379,11 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
     else w.computedCrc = BlockCrc(e, known);
     if (!e.DataInImage) {
       AddProblem(walk, label + ": data at offset " + std::to_string(e.DataOffset) + ", " +
-                              std::to_string(e.DataSize) + " bytes, lies outside the image of " +
-                              std::to_string(size) + " bytes");
+                       std::to_string(e.DataSize) + " bytes, lies outside the image of " +
+                       std::to_string(size) + " bytes");
     } else if (w.computedCrc != e.DataCrc) {
       AddProblem(walk, label + ": CRC check failed: stored " + Hex4(e.DataCrc) +
-                              ", data gives " + Hex4(w.computedCrc));
+                       ", data gives " + Hex4(w.computedCrc));
     }
     if (e.DataInImage && e.DataSize > 0 && e.DataOffset < dataStart) dataStart = e.DataOffset;
     walk.entries.push_back(w);
@@ -393,7 +395,7 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
     uint16_t computed = PayloadCrc16Sliced(image + DirectoryStart, cursor - DirectoryStart, 0);
     if (stored != computed)
       AddProblem(walk, "directory CRC check failed: stored " + Hex4(stored) + ", directory gives " +
-                              Hex4(computed) + " (paths, offsets or sizes are damaged)");
+                       Hex4(computed) + " (paths, offsets or sizes are damaged)");
   }
   if (walk.countFromHeader && walk.problemCount == 0) CheckDataRegion(firstOfBlock, cursor, size, walk);
   return walk;

@@ -84,9 +84,10 @@ using BlockCrcs = std::map<std::pair<uint32_t, uint32_t>, uint16_t>;
 
 // Walks the directory of image with TakeArchiveEntry. The count comes from the kxpack header;
 // without one (a problem in itself) the walk stops where the data region begins (the lowest
-// DataOffset seen), or after kMaxEntries entries, the most a header can count. Problems: a missing or unknown header, a directory that breaks off, data
-// outside the image, a CRC mismatch, a path that fails the name rules or repeats another one
-// letter case aside, and data blocks that do not fill the image back to back.
+// DataOffset seen), or after kMaxEntries entries, the most a header can count. Problems: a
+// missing or unknown header, a directory that breaks off, data outside the image, a CRC
+// mismatch, a path that fails the name rules or repeats another one letter case aside, and data
+// blocks that do not fill the image back to back.
 // A block found in known is not computed again.
 DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs* known = nullptr);
 

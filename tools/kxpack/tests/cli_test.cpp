@@ -366,7 +366,7 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
   EXPECT_EQ(help.code, 0);
   for (const char* topic : {"Directory order", "Block order", "--smallest", "--directory-order", "--corrupt-crc",
                             "for tests only", "Exit codes", "KXPACK", "verify FILE",
-                            "more than\n    its stream can give", "at most 20 problems"})
+                            "than its stream can give", "at most 20 problems"})
     EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
   EXPECT_EQ(Run({"--version"}).code, 0);
 }
@@ -711,8 +711,9 @@ TEST_F(CliTest, AnImageSizeThatNoStreamOfItsLengthCanGiveIsRefused) {
   ASSERT_LE(tooMuch, kxpack::kMaxImageSize);
   for (int i = 0; i < 4; ++i) small[1 + i] = static_cast<char>(tooMuch >> (8 * i));
   WriteFile(tmp / "big.bin", small);
-  const std::string message = "kxpack: " + tmp / "big.bin: the payload declares an image of " + std::to_string(tooMuch) +
-                              " bytes, more than a stream of " + std::to_string(streamLength) + " bytes can give";
+  const std::string message = "kxpack: " + tmp / "big.bin: the payload declares an image of " +
+                              std::to_string(tooMuch) + " bytes, more than a stream of " +
+                              std::to_string(streamLength) + " bytes can give";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list", tmp / "big.bin"}, {"verify", tmp / "big.bin"}, {"decode", tmp / "big.bin", "-o", tmp / "img"},
            {"unpack", tmp / "big.bin", "-C", tmp / "out"}}) {

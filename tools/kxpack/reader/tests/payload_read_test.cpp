@@ -79,7 +79,8 @@ TEST(LongestImageOfStream, CountsABlockPerHeaderThatFitsAndOneMore) {
     size_t streamLength;
     uint64_t blocks;
   } cases[] = {{0, 1}, {6, 1}, {7, 2}, {12, 2}, {13, 3}, {415, 64}, {416, 65}};
-  for (const auto& c : cases) EXPECT_EQ(LongestImageOfStream(c.streamLength), c.blocks * kCheapestBlock) << c.streamLength;
+  for (const auto& c : cases)
+    EXPECT_EQ(LongestImageOfStream(c.streamLength), c.blocks * kCheapestBlock) << c.streamLength;
   EXPECT_LT(LongestImageOfStream(415), kMaxImageSize);
   EXPECT_GE(LongestImageOfStream(416), kMaxImageSize);
 }
