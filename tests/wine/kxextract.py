@@ -7,6 +7,7 @@ import contextlib
 import datetime
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -42,6 +43,12 @@ TIME_ZONES = ("UTC", "Asia/Kolkata")
 
 # Windows counts 100-ns units from 1601-01-01 UTC.
 EPOCH_AS_FILETIME = 116444736000000000
+
+
+def file_count():
+    """FileCount as the build generated it (payload_info.h): the number of entries packed."""
+    with open(os.path.join(kxwine.BUILD, "generated", "payload_info.h")) as f:
+        return int(re.search(r"FileCount\s*=\s*(\d+)", f.read()).group(1))
 
 
 def entries():
