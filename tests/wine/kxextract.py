@@ -24,9 +24,11 @@ import make_damaged_payload as damaged_payload  # noqa: E402
 
 FILETIMES = os.path.join(kxwine.BUILD, "testbin", "kx_filetimes.exe")
 HOLDFILE = os.path.join(kxwine.BUILD, "testbin", "kx_holdfile.exe")
-# setup.exe with a payload whose stored CRC of this one entry is wrong (extract/CMakeLists.txt).
+# setup.exe with a payload whose stored CRC of one entry is wrong; the build chooses the entry from
+# content/ and names it in badcrc/entry.txt (extract/CMakeLists.txt).
 BADCRC_SETUP = os.path.join(kxwine.BUILD, "setup_badcrc.exe")
-BADCRC_ENTRY = "Include\\kestrix.h"
+with open(os.path.join(kxwine.BUILD, "extract", "badcrc", "entry.txt")) as _entry:
+    BADCRC_ENTRY = _entry.read().strip().replace("/", "\\")
 # setup.exe over damaged payloads of FileCount entries (payload/tests/make_damaged_payload.py):
 # "Outside.txt" names data beyond the image and "Inside01.txt" on are sound; the image ends inside
 # the middle entry after "Sound01.txt" on; the sound entries "Inside00.txt" on behind method 2.

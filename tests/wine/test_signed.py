@@ -257,7 +257,8 @@ class Signed(kxwine.ScenarioTest):
 
     def test_kxpack_lists_the_same(self):
         listing = run([KXPACK, "list", self.signed]).stdout
-        self.assertIn("Bin\\Target.cfg", listing)
+        for path, _ in kxextract.entries():
+            self.assertIn(path, listing)
         self.assertEqual(listing, run([KXPACK, "list", kxwine.SETUP]).stdout)
 
     def test_quick_run_writes_every_file(self):
