@@ -77,30 +77,32 @@ else
     fail "no signing time: $source is no git checkout; set SOURCE_DATE_EPOCH"
 fi
 
-mkdir -p "$(dirname "$signed")" "$(dirname "$signature")"
-work=$(mktemp -d "$(dirname "$signed")/.sign.XXXXXX")
+work=""                              # the work folder, beside the signed file
 signature_new="" signature_old=""  # beside the signature: the new one, and the old one kept meanwhile
 child=""                             # the command running in the background (run)
 cleanup() {
-  rm -rf "$work"
+  [ -z "$work" ] || rm -rf "$work"
   rm -f ${signature_new:+"$signature_new"} ${signature_old:+"$signature_old"}
 }
 # A signal ends the run at once: the running command is ended (with everything it started), then
 # nothing of the run is left, and the script ends by the same signal, so that make and the shell
 # see the interruption.
 interrupted() {  # interrupted SIGNAL
-  trap - INT TERM
+  trap '' INT TERM  # a second Ctrl-C does not cut the cleaning short
   if [ -n "$child" ]; then
     kill -TERM "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
   fi
   cleanup
-  trap - EXIT
+  trap - EXIT INT TERM
   kill -s "$1" $$
+  exit $((128 + $(kill -l "$1")))
 }
 trap cleanup EXIT
 trap 'interrupted INT' INT
 trap 'interrupted TERM' TERM
+mkdir -p "$(dirname "$signed")" "$(dirname "$signature")"
+work=$(mktemp -d "$(dirname "$signed")/.sign.XXXXXX")
 
 # Runs a command bounded in time (timeout sends TERM, and KILL 5 seconds later). timeout puts the
 # command in a process group of its own, which the terminal's Ctrl-C does not reach, and the shell
