@@ -14,7 +14,8 @@ import kxwizard as wz
 import test_install as ti
 
 REPLACE = "Norvale Kestrix Replace File"
-KEPT = "Docs\\Api.txt"  # already in the installation directory, with other bytes: kept by "No"
+# A file of no example set, already in the installation directory with other bytes: kept by "No".
+KEPT = min(sm.content_files(())).replace("/", "\\")
 KEPT_BYTES = b"The user's own notes.\r\n"
 
 
