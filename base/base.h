@@ -141,6 +141,16 @@ int CreateFolder(const char* path);
 // every byte is written and the file closed. With replaceExisting an older file of that name is
 // replaced; without it one is kept (also one that appeared since the caller looked, silently).
 // 1 when the file was written and moved into place. A failure is reported, naming path and the
-// Windows error code ("Cannot create file %s, ..." or "Unable to write file %s, ..."), and the
+// Windows error code ("Cannot create file %s, ..." or "Unable to write file %s, ..."; a temporary
+// file that cannot be made because something stands under its name is named itself), and the
 // temporary file is removed.
 int WriteWholeFile(const char* path, const char* text, int length, int replaceExisting);
+
+#ifdef _WIN32
+#include <windows.h>
+// What WriteWholeFile replaces an older file with: MoveFileExA while this is null. A test program
+// sets a stand-in that fails as MoveFileExA does where the system lacks it (Windows 95, 98 and
+// Me: ERROR_CALL_NOT_IMPLEMENTED), so that the way round it, delete and move, runs for real.
+typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR existing, LPCSTR replacement, DWORD flags);
+extern MoveFileExFunction MoveFileExStandIn;
+#endif

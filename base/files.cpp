@@ -1,7 +1,7 @@
 // The files the programs write themselves (the uninstall page, the Internet shortcut, the batch
-// files, the uninstall program and its record): each is written whole under a temporary name beside it and only then moved to its own
-// name, so that a full disk, a failed write or a process ended halfway never leaves a cut file
-// where the user or a shortcut looks for it.
+// files, the uninstall program and its record): each is written whole under a temporary name
+// beside it and only then moved to its own name, so that a full disk, a failed write or a process
+// ended halfway never leaves a cut file where the user or a shortcut looks for it.
 #include <windows.h>
 
 #include "base.h"
@@ -34,7 +34,20 @@ DWORD WriteError(void) {
   return error ? error : ERROR_DISK_FULL;
 }
 
+// Moves temporary to path over an older file of that name. Windows 95, 98 and Me have no
+// MoveFileExA (it fails there with ERROR_CALL_NOT_IMPLEMENTED): there the older file is deleted
+// and the new one moved. No older file is no obstacle; one that cannot be deleted gives the error.
+BOOL MoveOverOlderFile(const char* temporary, const char* path) {
+  MoveFileExFunction moveEx = MoveFileExStandIn ? MoveFileExStandIn : MoveFileExA;
+  if (moveEx(temporary, path, MOVEFILE_REPLACE_EXISTING)) return TRUE;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return FALSE;
+  if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  return MoveFileA(temporary, path);
+}
+
 }  // namespace
+
+MoveFileExFunction MoveFileExStandIn;
 
 int WriteWholeFile(const char* path, const char* text, int length, int replaceExisting) {
   char temporary[PathBufferSize];
@@ -45,7 +58,10 @@ int WriteWholeFile(const char* path, const char* text, int length, int replaceEx
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
+    // Something standing under the temporary name (a folder, a file that may not be written) is
+    // what the user has to move away: that is the name the message gives.
+    const char* named = GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES ? temporary : path;
+    AlertUser("Cannot create file %s, Win32 error code: %p", named, error);
     return 0;
   }
 
@@ -64,7 +80,7 @@ int WriteWholeFile(const char* path, const char* text, int length, int replaceEx
     return 0;
   }
 
-  if (replaceExisting ? MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) : MoveFileA(temporary, path)) return 1;
+  if (replaceExisting ? MoveOverOlderFile(temporary, path) : MoveFileA(temporary, path)) return 1;
   error = GetLastError();
   DeleteFileA(temporary);
   // A file that appeared under the name since the caller looked is kept, as one found before.

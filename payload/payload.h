@@ -25,7 +25,6 @@ uint16_t PayloadCrc16Sliced(const uint8_t* data, size_t length, uint16_t start);
 // CRC-32 (reflected, polynomial 0xEDB88320, preset and final inversion: "123456789" gives
 // 0xCBF43926) of length bytes, continuing from the result of the bytes before them (0 for none):
 // the checksum of installed files and of the uninstall record.
-extern const uint32_t Crc32Table[256];
 uint32_t Crc32(const uint8_t* data, size_t length, uint32_t previous);
 
 // Decodes the method-0 input (u32 ImageSize, then the -lh5- stream) into image. Never reads past

@@ -110,6 +110,8 @@ int PlanCommandLineShortcut(const char* entryPath, const char* setPrefix, const 
                             ExampleShortcut* plan);
 
 #ifdef _WIN32
+#include <windows.h>
+
 // ---------------------------------------------------------------------------------------------
 // Windows. COM is initialised on the calling thread (the wizard does it). Every problem is told
 // through AlertUser at once; nothing is passed up.

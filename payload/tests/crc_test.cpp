@@ -105,8 +105,10 @@ TEST(Crc32, CheckValues) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(c.text), strlen(c.text), 0), c.crc) << c.text;
-  EXPECT_EQ(Crc32Table[1], 0x77073096u);
-  EXPECT_EQ(Crc32Table[128], 0xEDB88320u);
+  // Single bytes that reach the first and the middle entry of the table made at run time.
+  const uint8_t one = 0x01, high = 0x80;
+  EXPECT_EQ(Crc32(&one, 1, 0), 0xA505DF1Bu);
+  EXPECT_EQ(Crc32(&high, 1, 0), 0x3FBA6CADu);
 }
 
 TEST(Crc32, ContinuingEqualsOnePassAndEveryOneBitChangeShows) {

@@ -40,7 +40,7 @@ class FaultTest(kxwine.ScenarioTest):
     def run_quick(self, root, steps, exit_code, setup=None, user=None, tz="UTC"):
         script = kxextract.start(setup) + steps + "exit %d\n" % exit_code
         code, output = kxwine.run_robot(script, root, env=kxextract.wine_env(tz, user),
-                                        run_as=user.run_as() if user else ())
+                                        launch=user.robot() if user else None)
         self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
 
     def assert_written(self, root, paths):
@@ -146,9 +146,8 @@ class ReadOnlyFile(FaultTest):
     refused. Run as an unprivileged Linux user: as root, Wine lets the write through."""
 
     def setUp(self):
-        self.user = kxextract.unprivileged_user()
-        if self.user is None:
-            self.skipTest("needs root, or the user %s with its own Wine prefix" % kxextract.TEST_USER)
+        self.user = kxextract.unprivileged_user(self)
+        self.user.program(kxwine.SETUP)
         self.addCleanup(self.user.stop_wine)
         self.user.start_wine()
 
@@ -156,7 +155,7 @@ class ReadOnlyFile(FaultTest):
         path = PATHS[len(PATHS) // 2]
         for ok in (True, False):
             with self.subTest(answer="OK" if ok else "Cancel"):
-                root = self.fresh_dir()
+                root = self.user.fresh_dir()
                 old = CONTENT[path] + b"+"
                 local = write(root, path, old, OLD_TIME)
                 os.chmod(local, 0o444)
@@ -217,21 +216,44 @@ class DamagedPayload(FaultTest):
 
     def test_crc_mismatch(self):
         # setup_badcrc.exe stores a wrong CRC for an entry whose data is right: the check comes
-        # after the file is created and before it is written; after OK it is written all the same.
+        # before its file is created, or an older one truncated, and before the replace question;
+        # after OK the data is written all the same, after Cancel the run ends with no file
+        # made for it and an older one as it was.
         path = kxextract.BADCRC_ENTRY
         message = "CRC check failed for file %s" % path
-        for ok in (True, False):
-            with self.subTest(answer="OK" if ok else "Cancel"):
-                root = self.fresh_dir()
-                self.run_quick(root, alert(message, ok), 0 if ok else 1, setup=kxextract.BADCRC_SETUP)
-                local = kxextract.local_path(root, path)
-                if ok:
-                    self.assert_written(root, PATHS)
-                    self.assertEqual(os.stat(local).st_mtime, kxextract.local_epoch(RELEASE_STAMP, "UTC"))
-                else:
-                    # Created, not yet written, when Cancel ended the run.
-                    self.assertEqual(os.path.getsize(local), 0)
-                    self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
+        changed = PATHS[0]  # answered with "Yes to All" before the damaged entry comes
+        self.assertLess(PATHS.index(changed), PATHS.index(path))
+        older = b"the user's own kestrix.h\r\n"
+        # (case, an older file of the entry?, "Yes to All" first?, the question's answer after OK)
+        cases = [
+            ("no file there", False, False, None),
+            ("an older file, answered Yes", True, False, "press 102"),
+            ("an older file, after Yes to All", True, True, None),
+        ]
+        for case, has_older, replace_all, answer in cases:
+            for ok in (True, False):
+                with self.subTest(case, answer="OK" if ok else "Cancel"):
+                    root = self.fresh_dir()
+                    local = kxextract.local_path(root, path)
+                    steps = ""
+                    if replace_all:
+                        write(root, changed, b"changed\r\n", OLD_TIME)
+                        steps += kxextract.confirm("press 103")
+                    if has_older:
+                        write(root, path, older, OLD_TIME)
+                    steps += alert(message, ok)
+                    if ok and answer:
+                        steps += kxextract.confirm(answer)
+                    self.run_quick(root, steps, 0 if ok else 1, setup=kxextract.BADCRC_SETUP)
+                    if ok:
+                        self.assert_written(root, PATHS)
+                        self.assertEqual(os.stat(local).st_mtime, kxextract.local_epoch(RELEASE_STAMP, "UTC"))
+                    else:
+                        if has_older:
+                            self.assert_unchanged(local, older, OLD_TIME)
+                        else:
+                            self.assertFalse(os.path.lexists(local), path)
+                        self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
 
     def test_data_outside_the_image(self):
         # The payload check names the file once, before anything is written. After OK the sound

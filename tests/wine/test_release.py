@@ -1,15 +1,14 @@
 """What Windows and its tools read of setup.exe and Uninstall.exe themselves, through their own
 calls (release_probe.exe): the version resource with the release's numbers and texts, and the
-manifest's run level and Windows versions as an activation context made from it gives them."""
+manifest's run level and Windows versions and its DPI awareness as an activation context made from
+it gives them."""
 import os
 import re
 import subprocess
 import tempfile
 
 import kxwine
-from xml.etree import ElementTree
-
-from check_resources import RT_MANIFEST, SUPPORTED_OS, pe_resources
+from check_resources import SUPPORTED_OS
 
 PROBE = os.path.join(kxwine.BUILD, "tests", "wine", "release_probe.exe")
 ACTCTX_RUN_LEVEL_REQUIRE_ADMIN = 3
@@ -49,7 +48,7 @@ def expected_lines(version, description="Norvale Kestrix Setup", filename="setup
         "ProductName=Norvale Kestrix",
         "ProductVersion=" + version,
         "run level %d ui access 0" % ACTCTX_RUN_LEVEL_REQUIRE_ADMIN,
-    ] + ["supported os " + guid for guid in SUPPORTED_OS]
+    ] + ["supported os " + guid for guid in SUPPORTED_OS] + ["dpi aware true"]
 
 
 class Release(kxwine.ScenarioTest):
@@ -57,13 +56,9 @@ class Release(kxwine.ScenarioTest):
         self.assertEqual(probe(kxwine.SETUP), expected_lines(release_version()))
 
     def test_the_uninstall_program_as_windows_reads_it(self):
-        program = os.path.join(kxwine.BUILD, "Uninstall.exe")
-        self.assertEqual(probe(program), expected_lines(release_version(), "Norvale Kestrix Uninstall", "Uninstall.exe"))
-        # Its manifest is the installer's with a DPI declaration: its boxes draw themselves.
-        root = ElementTree.fromstring(pe_resources(kxwine.read_bytes(program))[(RT_MANIFEST, 1, 0)])
-        asm3 = "{urn:schemas-microsoft-com:asm.v3}"
-        dpi = root.findall("./%sapplication/%swindowsSettings/%sdpiAware" % (asm3, asm3, asm3))
-        self.assertEqual([element.text for element in dpi], ["true"])
+        # The installer's manifest, and a version resource of its own.
+        self.assertEqual(probe(os.path.join(kxwine.BUILD, "Uninstall.exe")),
+                         expected_lines(release_version(), "Norvale Kestrix Uninstall", "Uninstall.exe"))
 
 
 if __name__ == "__main__":
