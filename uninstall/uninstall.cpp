@@ -87,8 +87,17 @@ void ReadRecord(void) {
 // ---------------------------------------------------------------------------------------------
 // Removal.
 
-// Is path the program's own folder or one above it (they can go only once the program's file has)?
-int HoldsProgram(const char* path) {
+// path in its long form (it names an existing folder), else as it stands, into out.
+void LongForm(const char* path, char* out) {
+  DWORD length = GetLongPathNameA(path, out, PathBufferSize);
+  if (length == 0 || length >= PathBufferSize) CopyText(out, PathBufferSize, path);
+}
+
+// Is the folder the program's own or one above it (they can go only once the program's file has)?
+// Compared in the long form of both, whatever form the record and the start gave them.
+int HoldsProgram(const char* folder) {
+  char path[PathBufferSize];
+  LongForm(folder, path);
   size_t n = static_cast<size_t>(lstrlenA(path));
   char head[PathBufferSize];
   lstrcpynA(head, ProgramFolder, static_cast<int>(n + 1 < sizeof head ? n + 1 : sizeof head));
@@ -317,8 +326,11 @@ void DeleteWhenFree(const char* path) {
     QuitInstaller(1);
   }
   Quick = command == UninstallQuick;
-  CopyText(ProgramFolder, sizeof ProgramFolder, ProgramPath);
-  CutAtLastBackslash(ProgramFolder);
+  char folder[PathBufferSize];
+  LongForm(ProgramPath, folder);  // the record names the long forms
+  CopyText(ProgramPath, sizeof ProgramPath, folder);
+  CutAtLastBackslash(folder);
+  LongForm(folder, ProgramFolder);
   if (!CopyText(RecordPath, sizeof RecordPath, ProgramFolder) || !AppendComponent(RecordPath, sizeof RecordPath, RecordName))
     QuitInstaller(1);
 

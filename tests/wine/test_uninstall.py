@@ -291,6 +291,17 @@ class Uninstallation(kxwine.ScenarioTest):
             self.assertEqual(code, 0, "%s:\n%s" % (params, log))
         self.assertEqual(os.listdir(folder), ["Uninstall.exe"])
 
+    def test_started_by_its_short_name(self):
+        # The program's own path in its short (8.3) form: the record's folders are long, and the
+        # installation folder still goes once the program has moved away.
+        folders = Folders(self, install_name="Kit Dir")
+        self.install(folders, chosen=(205,))
+        short = sm.short_path(os.path.join(folders.install, "Uninstall.exe"))
+        self.assertNotIn(" ", short)
+        self.drive('timeout 30\nenv TEMP=%s\nenv TMP=%s\nstart %s /quick\nexit 0\n' % (folders.T, folders.T, short),
+                   folders.root)
+        self.assert_gone(folders)
+
     @contextlib.contextmanager
     def held_open(self, path):
         """Another Windows process holds the file open with share mode 0."""
