@@ -356,15 +356,19 @@ void DeleteWhenFree(const char* path) {
     QuitInstaller(2);
   }
 
-  int kept = CountFiles(Record.Roots[RootInstall], 0) + CountFiles(Record.Roots[RootMenu], 0);
+  int keptInstall = CountFiles(Record.Roots[RootInstall], 0);
+  int kept = keptInstall + CountFiles(Record.Roots[RootMenu], 0);
   if (!Quick) {
     char text[3 * PathBufferSize + 128];
-    int keptInstall = CountFiles(Record.Roots[RootInstall], 0);
+    const char* where = keptInstall ? Record.Roots[RootInstall] : Record.Roots[RootMenu];
     if (kept == 0)
       FormatText(text, sizeof text, "Norvale Kestrix has been removed.");
+    else if (kept == 1)
+      FormatText(text, sizeof text, "Norvale Kestrix has been removed.\n1 file that you added or changed was kept in %s.",
+                 where);
     else
       FormatText(text, sizeof text, "Norvale Kestrix has been removed.\n%i files that you added or changed were kept in %s.",
-                 kept, keptInstall ? Record.Roots[RootInstall] : Record.Roots[RootMenu]);
+                 kept, where);
     ShowBox(ClosingBox, text);
   }
   RemoveProgram();

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "payload.h"
 #include "record.h"
@@ -35,7 +36,11 @@ std::string Text(const UninstallRecord* r) {
   return n > 0 ? std::string(out, static_cast<size_t>(n)) : std::string();
 }
 
-int Parse(const std::string& text) { return ParseRecord(text.data(), text.size(), &Read); }
+// Read from a heap copy of exactly the text's size, so that a read past it fails the sanitized run.
+int Parse(const std::string& text) {
+  std::vector<char> exact(text.begin(), text.end());
+  return ParseRecord(exact.data(), exact.size(), &Read);
+}
 
 // The text with its check line made anew: a record someone wrote by hand, or forged.
 std::string Sealed(const std::string& body) {

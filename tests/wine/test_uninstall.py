@@ -191,6 +191,15 @@ class Uninstallation(kxwine.ScenarioTest):
         self.assertIn("Visual C++ (Command Line) Demos/Sample.pif", kxwine.tree(folders.menu))
         self.uninstall(folders)
         self.assert_gone(folders)
+        # Again, with a shortcut of the user's own in a sub-folder of the Start-menu folder: it
+        # stays with its folders, and the closing box names the Start-menu folder.
+        self.install(folders, chosen=(205,), comspec="C:\\DOS\\COMMAND.COM")
+        sm.place(folders.menu, ["Visual C++ (Command Line) Demos\\Mine.pif"], b"mine")
+        text = REMOVED + "\\n1 file that you added or changed was kept in %s." % folders.M
+        self.uninstall(folders, answer="yes", done=text)
+        self.assertEqual(kxwine.tree(folders.programs), {"Norvale Kestrix/Visual C++ (Command Line) Demos/Mine.pif": b"mine"})
+        self.assertFalse(os.path.exists(folders.install))
+        self.wait_clean({}, folders.temp)
 
     def test_a_file_held_open_is_asked_about_and_a_second_run_finishes(self):
         for ok in (True, False):
