@@ -1,9 +1,10 @@
 """The uninstall program under Wine: a whole installation by the robot, then Uninstall.exe by its
 question (No, Yes) and with /quick; afterwards the prefix's files, the Programs folder and the
 temporary folder are as they were before the installation and the registry holds nothing of ours.
-Then the user's files (a folder that held them, a changed and an added file, their own batch file),
-two installations into the same folders, a file held open, records that cannot be trusted, and the
-legacy shell's .pif links."""
+Then the user's files (a folder that held them, a changed and an added file, their own batch file,
+a shortcut of their own), two installations into the same folders, a file held open, records that
+cannot be trusted, the legacy shell's .pif links, a temporary folder on another drive, a start by
+the short path, and any other parameter."""
 import contextlib
 import os
 import shutil
@@ -24,17 +25,18 @@ ALERT_OK, ALERT_CANCEL = 1, 2
 LONGEST_RESIDUE = 10.0
 
 
-def uninstall_script(install, params="", answer=None, during="", done=True, code=0, temp=None):
-    """Robot steps that run install\\Uninstall.exe: answer "yes" or "no" to the question (None:
-    /quick, no question), the steps during the removal, the closing box with its text (done: the
-    exact text; True: REMOVED), and the exit code."""
+def uninstall_script(install, menu, params="", answer=None, during="", done=True, code=0, temp=None):
+    """Robot steps that run install\\Uninstall.exe (the record's Start-menu folder menu, its
+    temporary folder temp when given): answer "yes" or "no" to the question (None: /quick, no
+    question), the steps during the removal, the closing box with its text (done: the exact text;
+    True: REMOVED), and the exit code."""
     steps = "timeout 30\n"
     if temp is not None:
         steps += "env TEMP=%s\nenv TMP=%s\n" % (temp, temp)
     steps += 'start "%s\\Uninstall.exe"%s\n' % (install, " " + params if params else "")
     if answer is not None:
-        steps += "box %s\nexpect 65535 = Remove Norvale Kestrix from %s and its Start Menu folder %%MENU%%?\n" % (
-            CAPTION, install)
+        steps += "box %s\nexpect 65535 = Remove Norvale Kestrix from %s and its Start Menu folder %s?\n" % (
+            CAPTION, install, menu)
         steps += "press %s\ngone\n" % ("6" if answer == "yes" else "7")
     steps += during
     if done and answer == "yes":
@@ -97,9 +99,9 @@ class Uninstallation(kxwine.ScenarioTest):
                                   existing_batches=existing_batches), folders.root, env=env)
 
     def uninstall(self, folders, answer=None, menu=None, env=None, temp=True, **kw):
-        script = uninstall_script(kw.pop("install", folders.I), params="" if answer else "/quick", answer=answer,
-                                  temp=folders.T if temp is True else temp, **kw)
-        return self.drive(script.replace("%MENU%", menu or folders.M), folders.root, env=env)
+        script = uninstall_script(kw.pop("install", folders.I), menu or folders.M, params="" if answer else "/quick",
+                                  answer=answer, temp=folders.T if temp is True else temp, **kw)
+        return self.drive(script, folders.root, env=env)
 
     def wait_clean(self, expected, *roots):
         """Waits (bounded) until snapshot(*roots) equals expected, for the copy that removes the
