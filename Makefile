@@ -7,8 +7,9 @@
 #   make screenshots-hidpi  ... and of the wizard pages at 120, 144 and 192 dots per inch too
 #   make readme-listing     the README's listing of a finished installation, from the demo
 #   make sign   ... and sign it: build/win32/setup-signed.exe and its detached signature
-#               setup-signed.sig (the key from SIGN_CERT and SIGN_KEY, or SIGN_PKCS12 and
-#               SIGN_PASSFILE; SIGN_TIMESTAMP optional: scripts/sign.sh)
+#               setup-signed.sig, carrying the signed uninstall program (build/win32/signing/)
+#               (the key from SIGN_CERT and SIGN_KEY, or SIGN_PKCS12 and SIGN_PASSFILE;
+#               SIGN_TIMESTAMP optional: scripts/sign-release.sh, scripts/sign.sh)
 HOST  := build/host
 WIN32 := build/win32
 JOBS  ?= $(shell nproc)
@@ -54,7 +55,7 @@ readme-listing: win32
 
 # The SIGN_ variables reach the script from the environment or the make command line.
 sign: win32
-	@scripts/sign.sh $(WIN32)/setup.exe $(WIN32)/setup-signed.exe $(WIN32)/setup-signed.sig "$(CURDIR)"
+	@scripts/sign-release.sh $(WIN32) $(WIN32)/setup-signed.exe $(WIN32)/setup-signed.sig "$(CURDIR)"
 
 clean:
 	rm -rf build

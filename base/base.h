@@ -5,7 +5,7 @@
 // Two libraries: plain logic (InstallState, ExampleSets, FormatText, FormatTextV, the text
 // helpers and the folder length rule; no Windows calls, built natively for the unit tests too)
 // and the Windows part (AlertUser, QuitInstaller, FileExistsIn, CreateFolder,
-// CreateAndEnterFolder).
+// CreateAndEnterFolder, WriteWholeFile).
 #pragma once
 
 #include <stdarg.h>
@@ -110,9 +110,18 @@ int IsFolderPathTooLong(uint32_t fullLength, uint32_t error);
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
+// The caption of every box: InstallerCaption, unless a program sets its own first thing.
+extern const char* BoxCaption;
+
 // Formats a message and shows it in the OK/Cancel warning box; Cancel ends the run with exit
-// code 1, so AlertUser returns only after OK (or when the box could not be shown).
+// code CancelExitCode (1 unless a program sets another), so AlertUser returns only after OK (or
+// when the box could not be shown).
+extern unsigned CancelExitCode;
 void AlertUser(const char* format, ...);
+
+// The same box, whose answer is given back instead: 1 after OK (or when the box could not be
+// shown), 0 after Cancel.
+int AlertUserAnswer(const char* format, ...);
 
 // Ends the process with the exit code, without clean-up.
 [[noreturn]] void QuitInstaller(unsigned exitCode);
@@ -123,5 +132,25 @@ int FileExistsIn(const char* directory, const char* name);
 // CreateDirectoryA and SetCurrentDirectoryA, refused (0, GetLastError ERROR_FILENAME_EXCED_RANGE)
 // for a folder whose full path breaks the length rule: the creation's result is not examined,
 // the result is the change's. CreateFolder only creates (its result is CreateDirectoryA's).
-int CreateAndEnterFolder(const char* path);
+// With made, *made tells whether the folder was created by this call.
+int CreateAndEnterFolder(const char* path, int* made = nullptr);
 int CreateFolder(const char* path);
+
+// Writes length bytes of text as the file path (relative to the current directory or full),
+// whole or not at all: under a temporary name in the same folder first, moved to path only when
+// every byte is written and the file closed. With replaceExisting an older file of that name is
+// replaced; without it one is kept (also one that appeared since the caller looked, silently).
+// 1 when the file was written and moved into place. A failure is reported, naming path and the
+// Windows error code ("Cannot create file %s, ..." or "Unable to write file %s, ..."; a temporary
+// file that cannot be made because something stands under its name is named itself), and the
+// temporary file is removed.
+int WriteWholeFile(const char* path, const char* text, int length, int replaceExisting);
+
+#ifdef _WIN32
+#include <windows.h>
+// What WriteWholeFile replaces an older file with: MoveFileExA while this is null. A test program
+// sets a stand-in that fails as MoveFileExA does where the system lacks it (Windows 95, 98 and
+// Me: ERROR_CALL_NOT_IMPLEMENTED), so that the way round it, delete and move, runs for real.
+typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR existing, LPCSTR replacement, DWORD flags);
+extern MoveFileExFunction MoveFileExStandIn;
+#endif

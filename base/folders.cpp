@@ -22,8 +22,10 @@ int CreateFolder(const char* path) {
   return CreateDirectoryA(path, nullptr) != 0;
 }
 
-int CreateAndEnterFolder(const char* path) {
+int CreateAndEnterFolder(const char* path, int* made) {
+  if (made) *made = 0;
   if (!FolderPathFits(path)) return 0;
-  CreateDirectoryA(path, nullptr);  // it may exist already
+  int created = CreateDirectoryA(path, nullptr) != 0;  // it may exist already
+  if (made) *made = created;
   return SetCurrentDirectoryA(path) != 0;
 }

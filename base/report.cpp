@@ -11,20 +11,41 @@ const char InstallerCaption[] = "Norvale Kestrix Installation";
   }
 }
 
-void AlertUser(const char* format, ...) {
+const char* BoxCaption = InstallerCaption;
+unsigned CancelExitCode = 1;
+
+namespace {
+
+// 1 after OK, 0 after Cancel. A message too long to show is replaced by "Internal: Error message
+// too long", whose Cancel ends the run; after its OK the caller goes on as after an OK.
+int ShowAlert(const char* format, va_list values) {
   // FormatTextV reports the full length, so a cut text is recognised without showing it.
   char message[MaxMessageLength + 1];
-  va_list values;
-  va_start(values, format);
   int length = FormatTextV(message, sizeof message, format, values);
-  va_end(values);
   if (length > MaxMessageLength) {
     AlertUser("Internal: Error message too long");
-    return;
+    return 1;
   }
-  int answer = MessageBoxA(nullptr, message, InstallerCaption,
-                           MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
-  if (answer == IDCANCEL) QuitInstaller(1);
+  int answer = MessageBoxA(nullptr, message, BoxCaption, MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
+  return answer != IDCANCEL;
+}
+
+}  // namespace
+
+void AlertUser(const char* format, ...) {
+  va_list values;
+  va_start(values, format);
+  int ok = ShowAlert(format, values);
+  va_end(values);
+  if (!ok) QuitInstaller(CancelExitCode);
+}
+
+int AlertUserAnswer(const char* format, ...) {
+  va_list values;
+  va_start(values, format);
+  int ok = ShowAlert(format, values);
+  va_end(values);
+  return ok;
 }
 
 int FileExistsIn(const char* directory, const char* name) {

@@ -178,14 +178,15 @@ printf '  %-46s %10s bytes\n' "setup.exe" "$setup_size"
 printf '  %-46s %10s bytes\n' "NSIS installer (solid LZMA)" "$nsis_size"
 printf '  %-46s %10s bytes\n' "NSIS installer with the Start-menu folder" "$nsis_menu_size"
 
-# Sizes: setup.exe, the same installer linked without its payload resource (setup_nopayload.exe of
-# the Wine tests: the stub), and the payload resource (the container payload.bin).
+# Sizes: setup.exe, the same installer linked without its payload and uninstall resources
+# (setup_nopayload.exe of the Wine tests: the stub), and the payload resource (the container
+# payload.bin).
 stub=$root/build/win32/setup_nopayload.exe
 payload=$root/build/win32/generated/payload.bin
 echo "== sizes (bytes)"
 printf '  %-46s %10s bytes\n' "setup.exe" "$(stat -c %s "$setup")"
 if [ -f "$stub" ]; then
-  printf '  %-46s %10s bytes\n' "stub: setup.exe without the payload resource" "$(stat -c %s "$stub")"
+  printf '  %-46s %10s bytes\n' "stub: setup.exe without payload and uninstaller" "$(stat -c %s "$stub")"
 else
   echo "  stub: $stub is missing (make win32 builds it)"
 fi

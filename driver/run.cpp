@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "../extract/extract.h"
 #include "../payload/payload.h"
+#include "../record/record.h"
 #include "payload_info.h"  // generated: FileCount and PayloadImageSize of the built-in payload
 #include "../resources/resource.h"
 #include "../startmenu/startmenu.h"
@@ -38,12 +39,15 @@ void ReadShellMode(void) {
 
 void EnterInstallDir(void) {
   ShowPhase("Creating Directories...");
-  if (!CreateAndEnterFolder(InstallState.InstallDir)) {
+  BeginRecord();
+  int made = 0;
+  if (!CreateAndEnterFolder(InstallState.InstallDir, &made)) {
     DWORD error = GetLastError();
     AlertUser("Error creating installation directory %s, Win32 error code: %p", InstallState.InstallDir,
               error);
     QuitInstaller(1);
   }
+  if (made) RecordMadeFolder(InstallState.InstallDir);
   ShowPhase("Copying Files...");
 }
 
@@ -55,6 +59,7 @@ void SetShortInstallDir(void) { ShortFormForBatch(InstallState.InstallDir, 1, In
 
 void BuildShortcutsAndBatchFiles(void) {
   ShowPhase("Creating Start Menu Folders...");
+  WriteUninstallProgram();  // before the Start-menu folder: Uninstall.lnk's condition file
   BuildStartMenu();
   SetShortInstallDir();
   if (InstallState.SelectIde) AddIdeExampleShortcuts();
@@ -65,6 +70,7 @@ void BuildShortcutsAndBatchFiles(void) {
     AddCommandLineExampleShortcuts(set.FolderPrefix, set.BatchFile, set.MenuFolder);
   }
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA | 0x2000, InstallState.MenuDir, nullptr);
+  WriteUninstallRecord();
 }
 
 }  // namespace

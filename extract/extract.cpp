@@ -6,6 +6,7 @@
 #include "base.h"
 #include "extract.h"
 #include "payload.h"
+#include "record.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int CreateDirectoryChain(char* buffer, size_t end) {
     if (parentEnd != nullptr && CreateDirectoryChain(buffer, static_cast<size_t>(parentEnd - buffer)))
       made = CreateFolder(buffer);
   }
+  if (made) RecordMadeFolder(buffer);
   buffer[end] = saved;
   return made;
 }
@@ -104,6 +106,8 @@ void ExtractNextEntry(void) {
   if (!ok || written != entry.DataSize) {
     DWORD error = GetLastError();  // a full disk gives a short write with error 0
     AlertUser("Unable to write file %s, Win32 error code: %p", entry.Path, error);
+  } else {
+    RecordMadeFile(entry.Path, entry.Data, entry.DataSize);
   }
 
   StampReleaseTime(file);

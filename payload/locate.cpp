@@ -35,6 +35,15 @@ const uint8_t* LocatePayload(void) {
   return PayloadContainer;
 }
 
+const uint8_t* LocateUninstallProgram(uint32_t* size) {
+  *size = 0;
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_KX_UNINSTALL), MAKEINTRESOURCEA(RT_KX_PAYLOAD));
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  const void* locked = loaded ? LockResource(loaded) : nullptr;
+  if (locked) *size = SizeofResource(nullptr, found);
+  return static_cast<const uint8_t*>(locked);
+}
+
 void UnpackInstallerPayload(void) {
   if (!PayloadContainer) return;  // reported by LocatePayload; the image stays zero-filled
   UnpackedImageSize = UnpackPayload(PayloadContainer, PayloadContainerSize, PayloadImage, PayloadImageSize);

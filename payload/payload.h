@@ -22,6 +22,11 @@ uint16_t PayloadCrc16(const uint8_t* data, size_t length, uint16_t start);
 enum { CrcSliceCount = 8 };
 uint16_t PayloadCrc16Sliced(const uint8_t* data, size_t length, uint16_t start);
 
+// CRC-32 (reflected, polynomial 0xEDB88320, preset and final inversion: "123456789" gives
+// 0xCBF43926) of length bytes, continuing from the result of the bytes before them (0 for none):
+// the checksum of installed files and of the uninstall record.
+uint32_t Crc32(const uint8_t* data, size_t length, uint32_t previous);
+
 // Decodes the method-0 input (u32 ImageSize, then the -lh5- stream) into image. Never reads past
 // input + inputLength and never writes past image + capacity. Returns the number of bytes written
 // (ImageSize when it fits, else capacity); every one of them is written, whatever the stream.
@@ -102,6 +107,10 @@ const uint8_t* LocatePayload(void);
 
 // Unpacks PayloadContainer into PayloadImage (nothing when there is no container).
 void UnpackInstallerPayload(void);
+
+// Finds, loads and locks resource type 1000, name 2, the uninstall program in the container
+// format (an archive image of one entry); null, with *size 0, when it cannot be had.
+const uint8_t* LocateUninstallProgram(uint32_t* size);
 
 // Reports a damaged payload once, through AlertUser, before any entry is written (CheckPayload
 // over the unpacked image and FileCount entries). Nothing is reported when there is no container:

@@ -52,3 +52,5 @@
 // The payload: numeric type 1000, numeric name 1
 #define RT_KX_PAYLOAD 1000
 #define IDR_KX_PAYLOAD 1
+// The uninstall program, in the payload's container format: numeric type 1000, numeric name 2
+#define IDR_KX_UNINSTALL 2

@@ -9,6 +9,7 @@
 #                               osslsigncode itself: it never stands on a command line);
 #   SIGN_TIMESTAMP              optional: RFC 3161 time-stamp servers, separated by blanks, tried in
 #                               order, the whole list a second time when all of them fail.
+# KX_SIGN_DESCRIPTION names the signed program (default "Norvale Kestrix Setup").
 # The signing time is SOURCE_DATE_EPOCH when set, else the time of SOURCE's last commit: never the
 # clock, so the same key and sources give the same signed bytes (a time stamp breaks that).
 # Checks: a signature is there, it starts right where the unsigned bytes end, and taking it off
@@ -122,7 +123,7 @@ cp "$unsigned" "$work/unsigned.exe"
 
 # Bounded: a time-stamp server that accepts the connection and never answers fails the attempt.
 sign() {  # sign [TIME-STAMP SERVER]
-  run 120 osslsigncode sign "${key[@]}" -h sha256 -n "Norvale Kestrix Setup" -time "$signing_time" \
+  run 120 osslsigncode sign "${key[@]}" -h sha256 -n "${KX_SIGN_DESCRIPTION:-Norvale Kestrix Setup}" -time "$signing_time" \
     ${1:+-ts "$1"} -in "$work/unsigned.exe" -out "$work/signed.exe" >"$work/sign.log" 2>&1
 }
 read -r -a servers <<<"${SIGN_TIMESTAMP:-}"

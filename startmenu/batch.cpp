@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "record.h"
 #include "startmenu.h"
 
 namespace {
@@ -80,5 +81,6 @@ void WriteEnvBatch(const EnvBatchTool* tool) {
   char text[sizeof toolLine + sizeof envLines];
   CopyMemory(text, toolLine, toolLength);
   CopyMemory(text + toolLength, envLines, envLength);
-  WriteWholeFile(path, text, toolLength + envLength, 0);
+  if (WriteWholeFile(path, text, toolLength + envLength, 0))
+    RecordMadeFile(path, text, static_cast<uint32_t>(toolLength + envLength));
 }

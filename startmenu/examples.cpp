@@ -5,6 +5,7 @@
 
 #include "payload.h"
 #include "payload_info.h"  // generated: FileCount of the built-in payload
+#include "record.h"
 #include "startmenu.h"
 
 namespace {
@@ -21,11 +22,13 @@ int EnterSubfolder(const char* folderName) {
               static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     return 0;
   }
-  if (!CreateAndEnterFolder(folder)) {
+  int made = 0;
+  if (!CreateAndEnterFolder(folder, &made)) {
     DWORD error = GetLastError();
     AlertUser("Error creating directory %s, Win32 error code: %p", folder, error);
     return 0;
   }
+  if (made) RecordMadeFolder(folder);
   return 1;
 }
 

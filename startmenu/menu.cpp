@@ -1,6 +1,7 @@
 // The uninstall page and the Start-menu folder with its fixed entries.
 #include <windows.h>
 
+#include "record.h"
 #include "startmenu.h"
 
 namespace {
@@ -25,13 +26,14 @@ const FixedEntry FixedEntries[] = {
     {"Bin\\Brantor.ini", "Edit Settings.lnk", "Bin\\Brantor.ini", nullptr, nullptr},
     {"Bin\\Monitor.mbi", "Create Monitor Boot Diskette.lnk", "Bin\\Bootdisk.exe", "Monitor A:", "Bin"},
     {"Bin\\Graphmon.mbi", "Create Graphics Monitor Boot Diskette.lnk", "Bin\\Bootdisk.exe", "GraphMon A:", "Bin"},
-    {"Uninstall.html", "Uninstall.lnk", "Uninstall.html", nullptr, ".."},
+    {"Uninstall.exe", "Uninstall.lnk", "Uninstall.exe", nullptr, ".."},
 };
 
 void WriteInternetShortcut(void) {
   char text[InternetShortcutSize];
   int length = BuildInternetShortcut(text, sizeof text, WebSiteAddress);
-  if (length >= 0) WriteWholeFile("Norvale Web Site.url", text, length, 1);
+  if (length >= 0 && WriteWholeFile("Norvale Web Site.url", text, length, 1))
+    RecordMadeFile("Norvale Web Site.url", text, static_cast<uint32_t>(length));
 }
 
 }  // namespace
@@ -40,12 +42,15 @@ void BuildStartMenu(void) {
   // Four paths of at most 259 characters always fit beside the template.
   static char page[UninstallPageSize];
   int length = BuildUninstallPage(page, sizeof page, InstallState.MenuDir, InstallState.InstallDir);
-  if (length >= 0) WriteWholeFile("Uninstall.html", page, length, 1);
+  if (length >= 0 && WriteWholeFile("Uninstall.html", page, length, 1))
+    RecordMadeFile("Uninstall.html", page, static_cast<uint32_t>(length));
 
-  if (!CreateAndEnterFolder(InstallState.MenuDir)) {
+  int made = 0;
+  if (!CreateAndEnterFolder(InstallState.MenuDir, &made)) {
     DWORD error = GetLastError();
     AlertUser("Error creating directory %s, Win32 error code: %p", InstallState.MenuDir, error);
   }
+  if (made) RecordMadeFolder(InstallState.MenuDir);
 
   for (const FixedEntry& entry : FixedEntries) {
     if (!FileExistsIn(InstallState.InstallDir, entry.Condition)) continue;

@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "record.h"
 #include "startmenu.h"
 
 namespace {
@@ -88,5 +89,8 @@ void MakeShortcut(const char* linkName, const char* target, const char* argument
     link->Release();
     if (tooLong) status = ValueTooLongResult;
   }
-  if (FAILED(status)) AlertUser("Error creating shortcut %s, return code: %i", linkName, static_cast<int32_t>(status));
+  if (FAILED(status))
+    AlertUser("Error creating shortcut %s, return code: %i", linkName, static_cast<int32_t>(status));
+  else
+    RecordMadeFile(linkName, nullptr, 0);  // the bytes the shell saved
 }

@@ -14,7 +14,7 @@
 #include "base.h"
 
 enum {
-  UninstallPageTemplateLength = 849,  // the page's text with its four "%s" still in it
+  UninstallPageTemplateLength = 937,  // the page's text with its four "%s" still in it
   UninstallPageSize = UninstallPageTemplateLength + 4 * PathBufferSize,
   BatchLineSize = 600,          // lines 2 and 3 with a 259-character folder, each % of it doubled
   IdeArgumentsSize = 520,       // "IDE" "workspace"
@@ -129,21 +129,6 @@ void MakeShortcut(const char* linkName, const char* target, const char* argument
 // directory (InstallDir still, when it could not be entered: the fixed entries are made there).
 // The page and the Internet shortcut replace older ones, each whole or reported.
 void BuildStartMenu(void);
-
-// Writes length bytes of text as the file path (relative to the current directory or full),
-// whole or not at all: under a temporary name in the same folder first, moved to path only when
-// every byte is written and the file closed. With replaceExisting an older file of that name is
-// replaced; without it one is kept (also one that appeared since the caller looked, silently).
-// A failure is reported, naming path and the Windows error code ("Cannot create file %s, ..." or
-// "Unable to write file %s, ..."; a temporary file that cannot be made because something stands
-// under its name is named itself), and the temporary file is removed.
-void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting);
-
-// What WriteWholeFile replaces an older file with: MoveFileExA while this is null. A test program
-// sets a stand-in that fails as MoveFileExA does where the system lacks it (Windows 95, 98 and
-// Me: ERROR_CALL_NOT_IMPLEMENTED), so that the way round it, delete and move, runs for real.
-typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR existing, LPCSTR replacement, DWORD flags);
-extern MoveFileExFunction MoveFileExStandIn;
 
 // One shortcut per workspace of the archive, in MenuDir's "Visual Studio Demos". A sub-folder
 // that cannot be entered is reported and gets no shortcuts: they would land in another set's

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -85,6 +87,45 @@ TEST(PayloadCrc16, TableIsTheMsbFirstTableOfPolynomial1021) {
   // The table is linear: entry a XOR b is entry a XOR entry b.
   for (unsigned a = 0; a < 256; a++)
     for (unsigned b = 0; b < 256; b++) ASSERT_EQ(CrcTable[a ^ b], CrcTable[a] ^ CrcTable[b]) << a << " " << b;
+}
+
+// CRC-32: the check values of the reflected 0xEDB88320 CRC, continuation, and that a change of
+// one bit anywhere, or two bytes swapped, changes the value (what the 16-bit CRC lets through
+// once in 65,536 same-size edits).
+TEST(Crc32, CheckValues) {
+  struct Case {
+    const char* text;
+    uint32_t crc;
+  } cases[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"abc", 0x352441C2u},
+      {"123456789", 0xCBF43926u},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(c.text), strlen(c.text), 0), c.crc) << c.text;
+  // Single bytes that reach the first and the middle entry of the table made at run time.
+  const uint8_t one = 0x01, high = 0x80;
+  EXPECT_EQ(Crc32(&one, 1, 0), 0xA505DF1Bu);
+  EXPECT_EQ(Crc32(&high, 1, 0), 0x3FBA6CADu);
+}
+
+TEST(Crc32, ContinuingEqualsOnePassAndEveryOneBitChangeShows) {
+  std::vector<uint8_t> data(1000);
+  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  uint32_t whole = Crc32(data.data(), data.size(), 0);
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{499}, size_t{1000}})
+    EXPECT_EQ(Crc32(data.data() + cut, data.size() - cut, Crc32(data.data(), cut, 0)), whole) << cut;
+  for (size_t at = 0; at < data.size(); at += 37) {
+    for (int bit = 0; bit < 8; bit++) {
+      data[at] ^= static_cast<uint8_t>(1 << bit);
+      EXPECT_NE(Crc32(data.data(), data.size(), 0), whole) << at << " " << bit;
+      data[at] ^= static_cast<uint8_t>(1 << bit);
+    }
+  }
+  std::swap(data[10], data[11]);
+  EXPECT_NE(Crc32(data.data(), data.size(), 0), whole);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ std::string Page(const std::string& menu, const std::string& install) {
          "<body>\r\n"
          "<font face=\"Verdana,Arial,sans-serif\" size=-1>\r\n"
          "<h3>Uninstalling Norvale Kestrix</h3>\r\n"
-         "Sorry, but our uninstall program did not get finished to make it into this\r\n"
-         "release. However, Norvale Kestrix only consists of a set of files under a\r\n"
+         "To remove Norvale Kestrix, choose Uninstall in its Start Menu folder: it removes what this installation "
+         "made and keeps the files that you added or changed.<p>\r\n"
+         "To remove it by hand: Norvale Kestrix only consists of a set of files under a\r\n"
          "single directory and a single folder in your Start menu. The installation of Norvale\r\n"
          "Kestrix did not write any files to a Windows system directory.<p>\r\n"
          "To uninstall Norvale Kestrix, simply delete directories <b>" + menu + "</b>\r\n"
@@ -45,7 +46,7 @@ TEST(UninstallPage, FourPathsInTheirPlaces) {
     EXPECT_EQ(length, static_cast<int>(expected.size()));
     EXPECT_EQ(std::string(out), expected);
   }
-  // 849 characters of template, 8 of them the four "%s".
+  // 937 characters of template, 8 of them the four "%s".
   EXPECT_EQ(Page("", "").size(), static_cast<size_t>(UninstallPageTemplateLength - 8));
 }
 

@@ -30,7 +30,8 @@ FLOORS = [
     ("the -lh5- encoder", ["tools/kxpack/encoder"]),
     ("the payload builder's shared helpers", ["tools/kxpack/common"]),
     ("the run sequence", ["driver"]),
-    ("the subsystems", ["wizard", "toolchain", "startmenu", "extract", "payload"]),
+    ("the uninstall program", ["uninstall"]),
+    ("the subsystems", ["wizard", "toolchain", "startmenu", "extract", "record", "payload"]),
     ("the base and the resource ids", ["base", "resources"]),
     ("the payload format", ["payloadformat"]),
 ]

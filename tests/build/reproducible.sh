@@ -2,8 +2,8 @@
 # The same sources give the same installer: copies the tree (its tracked and untracked files, as a
 # fresh clone of the work in progress would have them) into two folders of different depth, the
 # second with every file time moved to another day, configures and builds setup.exe in each, and
-# compares setup.exe, the container payload.bin and payload_info.h byte for byte with each other and
-# with the build this test belongs to. The link time stamp must be 0 (the builds run seconds apart,
+# compares setup.exe, Uninstall.exe, the containers payload.bin and uninstall.bin and payload_info.h
+# byte for byte with each other and with the build this test belongs to. The link time stamp must be 0 (the builds run seconds apart,
 # and a stamp would also carry the day).
 #   reproducible.sh SOURCE BUILD KXPACK
 # BUILD is the win32 build directory to compare with; KXPACK the host payload builder.
@@ -37,7 +37,7 @@ for copy in "${copies[@]}"; do
 done
 
 rc=0
-for file in setup.exe generated/payload.bin generated/payload_info.h; do
+for file in setup.exe Uninstall.exe generated/payload.bin generated/payload_info.h generated/uninstall.bin; do
   for other in "${copies[@]/%//build}"; do
     if cmp "$build/$file" "$other/$file"; then
       echo "same bytes: $file ($other)"

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""setup.exe must run on a clean Windows: every DLL it imports is one of the system set.
+"""setup.exe (and Uninstall.exe) must run on a clean Windows: every DLL it imports is one of the
+system set.
 Usage: check_imports.py OBJDUMP setup.exe"""
 import re
 import subprocess

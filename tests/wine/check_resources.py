@@ -221,6 +221,10 @@ class Resources(unittest.TestCase):
 
     def test_payload_is_type_1000_name_1_language_neutral(self):
         self.assertEqual(self.languages("1 1000"), [(0, 0)], "one resource of type 1000, name 1, language neutral")
+        # Beside it the uninstall program, in the same container format.
+        self.assertEqual(self.languages("2 1000"), [(0, 0)], "one resource of type 1000, name 2, language neutral")
+        uninstaller = self.resources[(1000, 2, 0)]
+        self.assertEqual(uninstaller[0], 0, "method 0")
 
     def test_dialogs_are_language_neutral(self):
         for number in (1, 2, 4, 5, 6, 7):

@@ -3,6 +3,7 @@ subsystem's operations without the wizard, the link reader, the expected fixed e
 and the robot steps of a whole interactive installation."""
 import os
 import subprocess
+import zlib
 
 import kxwine
 
@@ -27,9 +28,13 @@ FIXED = [
     ("Bin\\Brantor.ini", "Edit Settings.lnk", "Bin\\Brantor.ini", "", None),
     ("Bin\\Monitor.mbi", "Create Monitor Boot Diskette.lnk", "Bin\\Bootdisk.exe", "Monitor A:", "Bin"),
     ("Bin\\Graphmon.mbi", "Create Graphics Monitor Boot Diskette.lnk", "Bin\\Bootdisk.exe", "GraphMon A:", "Bin"),
-    ("Uninstall.html", "Uninstall.lnk", "Uninstall.html", "", ".."),
+    ("Uninstall.exe", "Uninstall.lnk", "Uninstall.exe", "", ".."),
 ]
-CONDITION_FILES = sorted({row[0] for row in FIXED} - {"Uninstall.html"})
+# The condition files a test places; Uninstall.exe is the installer's own (a probe run places it).
+CONDITION_FILES = sorted({row[0] for row in FIXED} - {"Uninstall.exe"})
+# The uninstall program as built, and what installed_tree shows for a sound uninstall record.
+UNINSTALLER = os.path.join(kxwine.BUILD, "Uninstall.exe")
+SOUND_RECORD = "<a sound uninstall record>"
 
 SETS = {  # tool chain: (archive prefix, batch file, Start-menu folder)
     "vc": ("Demomsvc", "VarsVC.bat", "Visual C++ (Command Line) Demos"),
@@ -85,11 +90,12 @@ def place(root, names, data=b"x"):
 
 
 def fixed_links(install, present):
-    """The fixed shortcuts expected for the condition files present (Uninstall.html is always
-    there after BuildStartMenu): {link name: link}."""
+    """The fixed shortcuts expected for the condition files present (Uninstall.exe is always
+    there: an installation writes it before BuildStartMenu, a probe run places it): {link name:
+    link}."""
     expected = {}
     for condition, name, target, args, workdir in FIXED:
-        if condition in present or condition == "Uninstall.html":
+        if condition in present or condition == "Uninstall.exe":
             expected[name] = link(install + "\\" + target, args,
                                   install + "\\" + workdir if workdir else "")
     return expected
@@ -103,8 +109,8 @@ def uninstall_page(menu, install):
         "<body>",
         '<font face="Verdana,Arial,sans-serif" size=-1>',
         "<h3>Uninstalling Norvale Kestrix</h3>",
-        "Sorry, but our uninstall program did not get finished to make it into this",
-        "release. However, Norvale Kestrix only consists of a set of files under a",
+        "To remove Norvale Kestrix, choose Uninstall in its Start Menu folder: it removes what this installation made and keeps the files that you added or changed.<p>",
+        "To remove it by hand: Norvale Kestrix only consists of a set of files under a",
         "single directory and a single folder in your Start menu. The installation of Norvale",
         "Kestrix did not write any files to a Windows system directory.<p>",
         "To uninstall Norvale Kestrix, simply delete directories <b>%s</b>" % menu,
@@ -215,3 +221,18 @@ def content_files(chosen=(105, 205, 305, 405)):
     dropped = {105: "Demomsdev/", 205: "Demomsvc/", 305: "Demobc/", 405: "Demowat/"}
     return {path: data for path, data in kxwine.tree(kxwine.CONTENT).items()
             if not any(path.startswith(prefix) for box, prefix in dropped.items() if box not in chosen)}
+
+
+def installed_tree(root):
+    """kxwine.tree of an installation folder, its Uninstall.dat shown as SOUND_RECORD when its
+    check line seals it."""
+    files = kxwine.tree(root)
+    record = files.get("Uninstall.dat")
+    if record is not None and record[-16:] == b"check %08X\r\n" % zlib.crc32(record[:-16]):
+        files["Uninstall.dat"] = SOUND_RECORD
+    return files
+
+
+def own_files():
+    """The files an installation adds to its folder besides the archive's and the page."""
+    return {"Uninstall.exe": kxwine.read_bytes(UNINSTALLER), "Uninstall.dat": SOUND_RECORD}

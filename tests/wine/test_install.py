@@ -42,8 +42,9 @@ class Installation(kxwine.ScenarioTest):
         ({path: bytes}), nothing else."""
         expected = sm.content_files(chosen)
         expected["Uninstall.html"] = sm.uninstall_page(folders.M, folders.I)
+        expected.update(sm.own_files())
         expected.update(extra)
-        self.assertEqual(kxwine.tree(folders.install), expected)
+        self.assertEqual(sm.installed_tree(folders.install), expected)
 
     def test_full_installation_then_again(self):
         folders = Folders(self)
@@ -144,6 +145,7 @@ class Installation(kxwine.ScenarioTest):
         expected = sm.content_files((105, 205))
         expected["Uninstall.html"] = sm.uninstall_page(menu, folders.I)
         expected["VarsVC.bat"] = sm.batch_text(folders.I, NOT_FOUND["vc"])
+        expected.update(sm.own_files())
         self.assertEqual(set(kxwine.tree(folders.install)), set(expected) | set(links))
         self.assertFalse(os.path.exists(os.path.join(folders.root, "Missing")))
         self.assertEqual(os.listdir(os.path.dirname(folders.menu)), [])
@@ -173,7 +175,7 @@ class DetectedToolChains(kxwine.ScenarioTest):
         for key in sm.SETS:
             links.update(sm.command_links(key, folders.I, CMD))
         self.assert_menu(folders, links, env=prefix.env)
-        self.assertEqual(kxwine.tree(folders.install), dict(sm.content_files(), **{
+        self.assertEqual(sm.installed_tree(folders.install), dict(sm.content_files(), **sm.own_files(), **{
             "Uninstall.html": sm.uninstall_page(folders.M, folders.I),
             "VarsVC.bat": sm.batch_text(folders.I, 'CALL "C:\\Dev\\VC98\\Bin\\VCVARS32.BAT"'),
             "VarsBC.bat": sm.batch_text(folders.I, "SET PATH=C:\\BC5\\BIN;%PATH%"),

@@ -88,16 +88,18 @@ class LongFolders(kxwine.ScenarioTest):
     def assert_tree(self, folder, links, files=None):
         """The folder holds exactly these links (read back) and, when given, these other files."""
         self.assertEqual(sm.read_links(folder), links)
-        self.assertEqual(set(kxwine.tree(folder)), set(links) | set(files or {}))
+        tree = sm.installed_tree(folder)
+        self.assertEqual(set(tree), set(links) | set(files or {}))
         for name, data in (files or {}).items():
-            self.assertEqual(kxwine.read_bytes(os.path.join(folder, *name.split("/"))), data, name)
+            self.assertEqual(tree[name], data, name)
 
     def installed(self, place, chosen, extra=None, skipped=()):
         """The installation directory's files: the chosen sets' archive files but the skipped
-        ones (archive paths), the uninstall page and extra."""
+        ones (archive paths), the uninstall page, the uninstall program and its record, and extra."""
         skipped = {path.replace("\\", "/") for path in skipped}
         files = {path: data for path, data in sm.content_files(chosen).items() if path not in skipped}
         files["Uninstall.html"] = sm.uninstall_page(place.M, place.I)
+        files.update(sm.own_files())
         files.update(extra or {})
         return files
 

@@ -1,6 +1,7 @@
-"""What Windows and its tools read of setup.exe itself, through their own calls (release_probe.exe):
-the version resource with the release's numbers and texts, and the manifest's run level and
-Windows versions and its DPI awareness as an activation context made from it gives them."""
+"""What Windows and its tools read of setup.exe and Uninstall.exe themselves, through their own
+calls (release_probe.exe): the version resource with the release's numbers and texts, and the
+manifest's run level and Windows versions and its DPI awareness as an activation context made from
+it gives them."""
 import os
 import re
 import subprocess
@@ -33,17 +34,17 @@ def probe(program):
     return lines
 
 
-def expected_lines(version):
+def expected_lines(version, description="Norvale Kestrix Setup", filename="setup.exe"):
     numbers = (version.split(".") + ["0", "0", "0"])[:4]
     dotted = ".".join(numbers)
     return [
         "fixed %s %s os 0x%x type %d" % (dotted, dotted, VOS__WINDOWS32, VFT_APP),
         "translation 0409 04b0",
         "CompanyName=Norvale",
-        "FileDescription=Norvale Kestrix Setup",
+        "FileDescription=" + description,
         "FileVersion=" + version,
         "LegalCopyright=Copyright (C) 2000 Norvale",
-        "OriginalFilename=setup.exe",
+        "OriginalFilename=" + filename,
         "ProductName=Norvale Kestrix",
         "ProductVersion=" + version,
         "run level %d ui access 0" % ACTCTX_RUN_LEVEL_REQUIRE_ADMIN,
@@ -53,6 +54,11 @@ def expected_lines(version):
 class Release(kxwine.ScenarioTest):
     def test_version_resource_and_manifest_as_windows_reads_them(self):
         self.assertEqual(probe(kxwine.SETUP), expected_lines(release_version()))
+
+    def test_the_uninstall_program_as_windows_reads_it(self):
+        # The installer's manifest, and a version resource of its own.
+        self.assertEqual(probe(os.path.join(kxwine.BUILD, "Uninstall.exe")),
+                         expected_lines(release_version(), "Norvale Kestrix Uninstall", "Uninstall.exe"))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@ one on setup.exe, gives the files back; kxpack and a /quick run read the signed 
 unsigned one; Windows's WinVerifyTrust accepts it and finds a changed byte. A run without a key,
 with a wrong password or with an unsigned file the check cannot give back leaves no output, and
 the time-stamp servers are tried in order, the list twice (against a server on the loopback
-interface)."""
+interface). The release as make sign makes it (scripts/sign-release.sh) carries the signed
+uninstall program, which verifies too."""
 import datetime
 import http.server
 import os
@@ -22,6 +23,7 @@ import kxextract
 import kxwine
 
 SIGN = os.path.join(kxwine.SOURCE, "scripts", "sign.sh")
+SIGN_RELEASE = os.path.join(kxwine.SOURCE, "scripts", "sign-release.sh")
 KXPACK = os.environ.get("KXPACK") or os.path.join(kxwine.SOURCE, "build", "host", "kxpack")
 PROBE = os.path.join(kxwine.BUILD, "tests", "wine", "trust_probe.exe")
 TRUST_OK, TRUST_E_BAD_DIGEST, TRUST_E_NOSIGNATURE = 0, 0x80096010, 0x800B0100
@@ -254,6 +256,42 @@ class Signed(kxwine.ScenarioTest):
         run(["osslsigncode", "attach-signature", "-sigin", self.signature, "-CAfile", self.pki.path("ca.pem"),
              "-in", kxwine.SETUP, "-out", attached])
         self.assertEqual(kxwine.read_bytes(attached), kxwine.read_bytes(self.signed))
+
+    def test_the_release_carries_the_signed_uninstall_program(self):
+        # make sign's way: the uninstall program signed with the same key, the installer linked
+        # around it and signed. The program the installer writes is that signed one, which
+        # verifies and gives the built Uninstall.exe back when its signature comes off.
+        from check_resources import pe_resources
+        out = os.path.join(self.folder, "release")
+        os.makedirs(out)
+        signed, signature = os.path.join(out, "setup-signed.exe"), os.path.join(out, "setup-signed.sig")
+        run([SIGN_RELEASE, kxwine.BUILD, signed, signature, kxwine.SOURCE], env=sign_env(**self.pki.pem()))
+        container = os.path.join(out, "uninstall.bin")
+        with open(container, "wb") as f:
+            f.write(pe_resources(kxwine.read_bytes(signed))[(1000, 2, 0)])
+        image = os.path.join(out, "uninstall.img")
+        run([KXPACK, "decode", container, "-o", image])
+        data = kxwine.read_bytes(image)
+        offset, size = int.from_bytes(data[13:17], "little"), int.from_bytes(data[17:21], "little")
+        self.assertEqual(data[23:37], b"Uninstall.exe\0")
+        carried = os.path.join(out, "Uninstall.exe")
+        with open(carried, "wb") as f:
+            f.write(data[offset:offset + size])
+        self.assertEqual(kxwine.read_bytes(carried), kxwine.read_bytes(os.path.join(kxwine.BUILD, "signing", "Uninstall.exe")))
+        ok = run(["osslsigncode", "verify", "-CAfile", self.pki.path("ca.pem"), "-in", carried], check=False)
+        self.assertEqual(ok.returncode, 0, ok.stdout + ok.stderr)
+        removed = os.path.join(out, "removed.exe")
+        run(["osslsigncode", "remove-signature", "-in", carried, "-out", removed])
+        self.assertEqual(kxwine.read_bytes(removed), kxwine.read_bytes(os.path.join(kxwine.BUILD, "Uninstall.exe")))
+        # The installer itself: signed as sign.sh signs, over setup.exe but for that resource.
+        ok = run(["osslsigncode", "verify", "-CAfile", self.pki.path("ca.pem"), "-in", signed], check=False)
+        self.assertEqual(ok.returncode, 0, ok.stdout + ok.stderr)
+        removed = os.path.join(out, "removed-setup.exe")
+        run(["osslsigncode", "remove-signature", "-in", signed, "-out", removed])
+        self.assertEqual(kxwine.read_bytes(removed), kxwine.read_bytes(os.path.join(kxwine.BUILD, "setup_signing.exe")))
+        plain = pe_resources(kxwine.read_bytes(kxwine.SETUP))
+        release = pe_resources(kxwine.read_bytes(removed))
+        self.assertEqual({key for key in plain if plain[key] != release.get(key)}, {(1000, 2, 0)})
 
     def test_kxpack_lists_the_same(self):
         listing = run([KXPACK, "list", self.signed]).stdout

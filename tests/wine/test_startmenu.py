@@ -9,13 +9,16 @@ from kxstartmenu import alert, probe
 
 
 class Layout:
-    """A fresh InstallDir and MenuDir (not yet created) with their Windows paths."""
+    """A fresh InstallDir and MenuDir (not yet created) with their Windows paths. InstallDir holds
+    Uninstall.exe, as an installation's does when the Start-menu phase begins."""
 
-    def __init__(self, test, menu_name="Norvale Kestrix"):
+    def __init__(self, test, menu_name="Norvale Kestrix", uninstaller=True):
         self.root = test.fresh_dir()
         self.install = os.path.join(self.root, "Inst")
         self.menu = os.path.join(self.root, "Menu", menu_name)
         os.makedirs(self.install)
+        if uninstaller:
+            sm.place(self.install, ["Uninstall.exe"])
         os.makedirs(os.path.dirname(self.menu))
         self.I = kxwine.winpath(self.install)
         self.M = kxwine.winpath(self.menu)
@@ -27,7 +30,7 @@ class Layout:
 class FixedEntries(kxwine.ScenarioTest):
     def test_each_entry_on_its_condition_file(self):
         cases = [
-            [],  # only the uninstall page: only Uninstall.lnk
+            [],  # only the uninstall program and page: only Uninstall.lnk
             ["Readme.html"],  # the readme link and the Internet shortcut
             ["Bin\\Monitor.mbi", "Bin\\Graphmon.mbi"],  # both boot diskettes
             sm.CONDITION_FILES,
@@ -52,7 +55,7 @@ class FixedEntries(kxwine.ScenarioTest):
                 self.assertEqual(kxwine.read_bytes(os.path.join(layout.install, "Uninstall.html")),
                                  sm.uninstall_page(layout.M, layout.I))
                 self.assertEqual(sorted(os.listdir(layout.install)),
-                                 sorted({p.split("\\")[0] for p in present} | {"Uninstall.html"}))
+                                 sorted({p.split("\\")[0] for p in present} | {"Uninstall.exe", "Uninstall.html"}))
 
     def test_second_run_replaces_and_keeps_one_copy(self):
         layout = Layout(self)
@@ -77,13 +80,13 @@ class FixedEntries(kxwine.ScenarioTest):
                    layout.root)
         self.assertEqual(sm.read_links(layout.install), sm.fixed_links(layout.I, ["Readme.html"]))
         self.assertEqual(sorted(os.listdir(layout.install)),
-                         ["Norvale Web Site.url", "Readme.html", "Readme.lnk", "Uninstall.html", "Uninstall.lnk"])
+                         ["Norvale Web Site.url", "Readme.html", "Readme.lnk", "Uninstall.exe", "Uninstall.html", "Uninstall.lnk"])
         self.assertFalse(os.path.exists(os.path.join(layout.root, "Missing")))
         # Cancel ends the run there.
         layout = Layout(self)
         self.drive(probe("InstallDir=" + layout.I, "MenuDir=" + menu, "menu") + alert(message, ok=False) + "exit 1\n",
                    layout.root)
-        self.assertEqual(os.listdir(layout.install), ["Uninstall.html"])
+        self.assertEqual(sorted(os.listdir(layout.install)), ["Uninstall.exe", "Uninstall.html"])
 
     def test_shortcut_that_cannot_be_saved(self):
         # A folder standing where Uninstall.lnk goes: Save fails with E_ACCESSDENIED.
@@ -155,7 +158,7 @@ class MakeShortcutRules(kxwine.ScenarioTest):
         os.makedirs(install)
         I = kxwine.winpath(install)
         self.assertEqual(len(I), 243)
-        sm.place(install, ["Bin\\Monitor.mbi"])
+        sm.place(install, ["Bin\\Monitor.mbi", "Uninstall.exe"])
         boot = "Error creating shortcut Create Monitor Boot Diskette.lnk, return code: %d" % sm.TOO_LONG
         # The legacy command-line arguments: 8 + 4 + 243 + 12 characters do not fit 259 either.
         steps = probe("InstallDir=" + I, "MenuDir=" + layout.M, "ComSpec=C:\\DOS\\COMMAND.COM", "Legacy=1",
@@ -240,7 +243,7 @@ class ExampleShortcuts(kxwine.ScenarioTest):
 
 class BatchFiles(kxwine.ScenarioTest):
     def test_lines_of_each_tool_chain(self):
-        layout = Layout(self)
+        layout = Layout(self, uninstaller=False)
         state = layout.state("ShortInstallDir=C:\\PROG~FBU\\NORV~2PO", "VcOffPath=1", "BorlandOffPath=1",
                              "BorlandToolPath=C:\\BC5\\BIN\\bcc32.exe", "WatcomOffPath=0",
                              "WatcomEnvPath=C:\\WATCOM\\ENV.BAT")
@@ -251,14 +254,14 @@ class BatchFiles(kxwine.ScenarioTest):
             "VarsBC.bat": sm.batch_text(short, "SET PATH=C:\\BC5\\BIN;%PATH%"),
             "VarsWAT.bat": sm.batch_text(short),
         })
-        layout = Layout(self)
+        layout = Layout(self, uninstaller=False)
         self.drive(probe(*layout.state("ShortInstallDir=C:\\K", "Legacy=1", "WatcomOffPath=1",
                                        "WatcomEnvPath=C:\\WATCOM\\ENV.BAT", "batch=wat")) + "exit 0\n", layout.root)
         self.assertEqual(kxwine.tree(layout.install),
                          {"VarsWAT.bat": sm.batch_text("C:\\K", 'CALL "C:\\WATCOM\\ENV.BAT"', legacy=True)})
 
     def test_existing_batch_file_is_left_alone(self):
-        layout = Layout(self)
+        layout = Layout(self, uninstaller=False)
         old = {"VarsVC.bat": b"", "VarsBC.bat": b"SET PATH=D:\\BC\\BIN;%PATH%\r\nedited by hand"}
         for name, data in old.items():
             with open(os.path.join(layout.install, name), "wb") as f:

@@ -56,10 +56,10 @@ class Run:
 class FullDisk(kxwine.ScenarioTest):
     def test_installation_with_room_for_the_archive_files_only(self):
         # The installation folder on a tmpfs with room for the archive's files and not a page
-        # more, the Start-menu folder elsewhere: the page and the three batch files are reported
-        # and not left at all, so Uninstall.lnk is not made. After room is made, a second
-        # installation writes them whole and, as no batch file is there, warns again about each
-        # tool chain.
+        # more, the Start-menu folder elsewhere: the uninstall program, the page, the three batch
+        # files and the uninstall record are reported and not left at all, so Uninstall.lnk is not
+        # made. After room is made, a second installation writes them whole and, as no batch file
+        # is there, warns again about each tool chain.
         archive = sm.content_files()
         free = sum(kxwine.pages(data) for data in archive.values())
         runs = []
@@ -67,12 +67,13 @@ class FullDisk(kxwine.ScenarioTest):
             run = Run(self)
             run.filler = self.small_disk(run.disk, free)
             if ok:
-                during = alert(write_error("Uninstall.html", DISK_FULL))
+                during = alert(write_error("Uninstall.exe", DISK_FULL)) + alert(write_error("Uninstall.html", DISK_FULL))
                 during += "".join(alert(write_error(run.I + "\\" + batch, DISK_FULL))
                                   for _, batch, _ in sm.SETS.values())
+                during += alert(write_error("Uninstall.dat", DISK_FULL))
                 run.script = install_script(run.I, run.M, during=during)
             else:
-                cancel = alert(write_error("Uninstall.html", DISK_FULL), ok=False)
+                cancel = alert(write_error("Uninstall.exe", DISK_FULL), ok=False)
                 run.script = install_script(run.I, run.M, during=cancel, done=False) + "exit 1\n"
             runs.append(run)
         run_in(self, [(run.script, run.root) for run in runs])
@@ -89,10 +90,10 @@ class FullDisk(kxwine.ScenarioTest):
         run = runs[0]
         os.remove(run.filler)
         self.drive(install_script(run.I, run.M), run.root)
-        expected = dict(archive, **{"Uninstall.html": sm.uninstall_page(run.M, run.I)})
+        expected = dict(archive, **{"Uninstall.html": sm.uninstall_page(run.M, run.I)}, **sm.own_files())
         for key, (_, batch, _) in sm.SETS.items():
             expected[batch] = sm.batch_text(run.I, NOT_FOUND[key])
-        self.assertEqual(kxwine.tree(run.install), expected)
+        self.assertEqual(sm.installed_tree(run.install), expected)
         links = dict(run.example_links(), **sm.fixed_links(run.I, []))
         self.assertEqual(sm.read_links(run.menu), links)
         self.assertEqual(set(kxwine.tree(run.menu)), set(links))
@@ -104,7 +105,7 @@ class FullDisk(kxwine.ScenarioTest):
         # Both again after room is made.
         root = self.fresh_dir()
         install = os.path.join(root, "Inst")
-        sm.place(install, ["Readme.html"])
+        sm.place(install, ["Readme.html", "Uninstall.exe"])
         menu_disk, file_disk = self.fresh_dir("menu"), self.fresh_dir("file")
         menu_filler = self.small_disk(menu_disk, 0)
         file_filler = self.small_disk(file_disk, 3)
@@ -141,7 +142,7 @@ class InTheWay(kxwine.ScenarioTest):
     # (empty) and the files not made. Every other file is then as a run without the obstacle
     # writes it.
     CASES = [
-        # Row 10 finds the folder and makes Uninstall.lnk all the same, as it always did.
+        # Uninstall.lnk is made all the same: its condition file is the uninstall program.
         ("Uninstall.html a folder", {PAGE: None}, [create_error("Uninstall.html", "00000005")], [PAGE], [PAGE]),
         ("Internet shortcut a folder", {URL: None}, [create_error("Norvale Web Site.url", "00000005")], [URL], [URL]),
         # A folder under the temporary name: the message names it, as what is in the way.
@@ -172,7 +173,7 @@ class InTheWay(kxwine.ScenarioTest):
                     os.makedirs(os.path.dirname(local), exist_ok=True)
                     with open(local, "wb") as f:
                         f.write(data)
-            sm.place(run.install, ["Readme.html"])
+            sm.place(run.install, ["Readme.html", "Uninstall.exe"])
             run.moves = os.path.join(run.root, "moves.txt")
             run_options = [option.replace("%moves", kxwine.winpath(run.moves)) for option in options]
             run.script = run.probe(*run_options, "menu", "batch=vc", "batch=bc", "batch=wat")
@@ -182,15 +183,14 @@ class InTheWay(kxwine.ScenarioTest):
 
         for (case, before, messages, folders, missing), run in zip(self.CASES, runs):
             with self.subTest(case):
-                files = {PAGE: sm.uninstall_page(run.M, run.I), "Inst/Readme.html": b"x", URL: sm.url_file()}
+                files = {PAGE: sm.uninstall_page(run.M, run.I), "Inst/Readme.html": b"x", "Inst/Uninstall.exe": b"x",
+                         URL: sm.url_file()}
                 files.update({"Inst/" + name: data for name, data in BATCHES.items()})
                 for name in missing:
                     del files[name]
                 for folder in folders:
                     self.assertEqual(os.listdir(os.path.join(run.root, *folder.split("/"))), [], folder)
                 links = sm.fixed_links(run.I, ["Readme.html"])
-                if PAGE in missing and PAGE not in folders:  # no condition file: no link
-                    del links["Uninstall.lnk"]
                 self.assertEqual(sm.read_links(run.menu), links)
                 got = kxwine.tree(run.root)
                 self.assertEqual({path: got[path] for path in got if not path.endswith(".lnk") and path != "moves.txt"},

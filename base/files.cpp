@@ -1,10 +1,10 @@
-// The files the installer writes itself (the uninstall page, the Internet shortcut, the batch
-// files): each is written whole under a temporary name beside it and only then moved to its own
-// name, so that a full disk, a failed write or a process ended halfway never leaves a cut file
-// where the user or a shortcut looks for it.
+// The files the programs write themselves (the uninstall page, the Internet shortcut, the batch
+// files, the uninstall program and its record): each is written whole under a temporary name
+// beside it and only then moved to its own name, so that a full disk, a failed write or a process
+// ended halfway never leaves a cut file where the user or a shortcut looks for it.
 #include <windows.h>
 
-#include "startmenu.h"
+#include "base.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ BOOL MoveOverOlderFile(const char* temporary, const char* path) {
 
 MoveFileExFunction MoveFileExStandIn;
 
-void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting) {
+int WriteWholeFile(const char* path, const char* text, int length, int replaceExisting) {
   char temporary[PathBufferSize];
   if (!TemporaryName(temporary, sizeof temporary, path)) {
     AlertUser("Cannot create file %s, Win32 error code: %p", path, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
-    return;
+    return 0;
   }
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -62,7 +62,7 @@ void WriteWholeFile(const char* path, const char* text, int length, int replaceE
     // what the user has to move away: that is the name the message gives.
     const char* named = GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES ? temporary : path;
     AlertUser("Cannot create file %s, Win32 error code: %p", named, error);
-    return;
+    return 0;
   }
 
   DWORD written = 0;
@@ -77,13 +77,14 @@ void WriteWholeFile(const char* path, const char* text, int length, int replaceE
   if (!whole) {
     DeleteFileA(temporary);
     AlertUser("Unable to write file %s, Win32 error code: %p", path, error);
-    return;
+    return 0;
   }
 
-  if (replaceExisting ? MoveOverOlderFile(temporary, path) : MoveFileA(temporary, path)) return;
+  if (replaceExisting ? MoveOverOlderFile(temporary, path) : MoveFileA(temporary, path)) return 1;
   error = GetLastError();
   DeleteFileA(temporary);
   // A file that appeared under the name since the caller looked is kept, as one found before.
-  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return;
+  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return 0;
   AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
+  return 0;
 }
