@@ -45,6 +45,7 @@ void WriteWholeFile(const char* path, const char* text, int length, int replaceE
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    LogLine("file failed: %s, Win32 error code: %p", path, error);
     AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
     return;
   }
@@ -60,14 +61,25 @@ void WriteWholeFile(const char* path, const char* text, int length, int replaceE
   }
   if (!whole) {
     DeleteFileA(temporary);
+    LogLine("file failed: %s, Win32 error code: %p", path, error);
     AlertUser("Unable to write file %s, Win32 error code: %p", path, error);
     return;
   }
 
-  if (replaceExisting ? MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) : MoveFileA(temporary, path)) return;
+  char full[PathBufferSize];
+  DWORD fullLength = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (fullLength == 0 || fullLength >= sizeof full) lstrcpynA(full, path, sizeof full);
+  if (replaceExisting ? MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) : MoveFileA(temporary, path)) {
+    LogLine("file written: %s (%i bytes)", full, length);
+    return;
+  }
   error = GetLastError();
   DeleteFileA(temporary);
   // A file that appeared under the name since the caller looked is kept, as one found before.
-  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return;
+  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+    LogLine("file kept: %s (exists)", full);
+    return;
+  }
+  LogLine("file failed: %s, Win32 error code: %p", full, error);
   AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
 }
