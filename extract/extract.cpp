@@ -102,12 +102,13 @@ void ExtractNextEntry(void) {
   // before any file is created or an existing one touched.
   if (!entry.DataInImage) return;
 
-  HANDLE file = OpenTargetFile(entry.Path, entry.Data, entry.DataSize);
-  if (file == INVALID_HANDLE_VALUE) return;
-
-  // Checked once the file exists and before a byte is written; a mismatch is written all the same.
+  // Checked before the file is created or an older one truncated, so that Cancel leaves neither
+  // an empty file nor an emptied one; after OK the data is written all the same.
   if (PayloadCrc16(entry.Data, entry.DataSize, 0) != entry.DataCrc)
     AlertUser("CRC check failed for file %s", entry.Path);
+
+  HANDLE file = OpenTargetFile(entry.Path, entry.Data, entry.DataSize);
+  if (file == INVALID_HANDLE_VALUE) return;
 
   int replaced = OpenedExisting;
   DWORD written = 0;

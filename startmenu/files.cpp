@@ -34,19 +34,36 @@ DWORD WriteError(void) {
   return error ? error : ERROR_DISK_FULL;
 }
 
+// Moves temporary to path over an older file of that name. Windows 95, 98 and Me have no
+// MoveFileExA (it fails there with ERROR_CALL_NOT_IMPLEMENTED): there the older file is deleted
+// and the new one moved. No older file is no obstacle; one that cannot be deleted gives the error.
+BOOL MoveOverOlderFile(const char* temporary, const char* path) {
+  MoveFileExFunction moveEx = MoveFileExStandIn ? MoveFileExStandIn : MoveFileExA;
+  if (moveEx(temporary, path, MOVEFILE_REPLACE_EXISTING)) return TRUE;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return FALSE;
+  if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  return MoveFileA(temporary, path);
+}
+
 }  // namespace
+
+MoveFileExFunction MoveFileExStandIn;
 
 void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting) {
   char temporary[PathBufferSize];
   if (!TemporaryName(temporary, sizeof temporary, path)) {
+    LogLine("file failed: %s, Win32 error code: %p", path, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     AlertUser("Cannot create file %s, Win32 error code: %p", path, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     return;
   }
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    LogLine("file failed: %s, Win32 error code: %p", path, error);
-    AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
+    // Something standing under the temporary name (a folder, a file that may not be written) is
+    // what the user has to move away: that is the name the message gives.
+    const char* named = GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES ? temporary : path;
+    LogLine("file failed: %s, Win32 error code: %p", named, error);
+    AlertUser("Cannot create file %s, Win32 error code: %p", named, error);
     return;
   }
 
@@ -69,7 +86,7 @@ void WriteWholeFile(const char* path, const char* text, int length, int replaceE
   char full[PathBufferSize];
   DWORD fullLength = GetFullPathNameA(path, sizeof full, full, nullptr);
   if (fullLength == 0 || fullLength >= sizeof full) lstrcpynA(full, path, sizeof full);
-  if (replaceExisting ? MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) : MoveFileA(temporary, path)) {
+  if (replaceExisting ? MoveOverOlderFile(temporary, path) : MoveFileA(temporary, path)) {
     LogLine("file written: %s (%i bytes)", full, length);
     return;
   }

@@ -110,6 +110,8 @@ int PlanCommandLineShortcut(const char* entryPath, const char* setPrefix, const 
                             ExampleShortcut* plan);
 
 #ifdef _WIN32
+#include <windows.h>
+
 // ---------------------------------------------------------------------------------------------
 // Windows. COM is initialised on the calling thread (the wizard does it). Every problem is told
 // through AlertUser at once; nothing is passed up.
@@ -133,8 +135,15 @@ void BuildStartMenu(void);
 // every byte is written and the file closed. With replaceExisting an older file of that name is
 // replaced; without it one is kept (also one that appeared since the caller looked, silently).
 // A failure is reported, naming path and the Windows error code ("Cannot create file %s, ..." or
-// "Unable to write file %s, ..."), and the temporary file is removed.
+// "Unable to write file %s, ..."; a temporary file that cannot be made because something stands
+// under its name is named itself), and the temporary file is removed.
 void WriteWholeFile(const char* path, const char* text, int length, int replaceExisting);
+
+// What WriteWholeFile replaces an older file with: MoveFileExA while this is null. A test program
+// sets a stand-in that fails as MoveFileExA does where the system lacks it (Windows 95, 98 and
+// Me: ERROR_CALL_NOT_IMPLEMENTED), so that the way round it, delete and move, runs for real.
+typedef BOOL(WINAPI* MoveFileExFunction)(LPCSTR existing, LPCSTR replacement, DWORD flags);
+extern MoveFileExFunction MoveFileExStandIn;
 
 // One shortcut per workspace of the archive, in MenuDir's "Visual Studio Demos". A sub-folder
 // that cannot be entered is reported and gets no shortcuts: they would land in another set's

@@ -5,6 +5,8 @@
 //                BorlandToolPath, WatcomEnvPath (texts); VcOffPath, BorlandOffPath, WatcomOffPath,
 //                Legacy (0/1; Legacy also sets the switch prefix and the path quote)
 //   entries=FILE the archive directory: one path a line (default: the built-in payload's)
+//   nomoveex=FILE  MoveFileExA fails as where the system lacks it (ERROR_CALL_NOT_IMPLEMENTED);
+//                each call appends "FROM>TO" and CR LF to FILE (a full path)
 //   menu | ide | batch=vc|bc|wat | cmdline=vc|bc|wat | cd=PATH
 //   link=NAME|TARGET|ARGS|ICON|INDEX|WORKDIR|DESC   MakeShortcut; "-" is null, TARGET "%comspec"
 //                the ComSpec field itself
@@ -74,6 +76,18 @@ const EnvBatchTool* Tool(const char* name) {
   Usage(name);
 }
 
+const char* MoveCallLog;
+
+// MoveFileExA as Windows 95, 98 and Me export it: not implemented. Each call is logged.
+BOOL WINAPI MissingMoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD) {
+  FILE* log = fopen(MoveCallLog, "ab");
+  if (!log) Usage("nomoveex: cannot open the log");
+  fprintf(log, "%s>%s\r\n", existing, replacement);
+  fclose(log);
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
 const char* Nullable(char* text) { return strcmp(text, "-") ? text : nullptr; }
 
 void Link(char* spec) {
@@ -131,6 +145,11 @@ int main(int argc, char** argv) {
     }
     if (nameLength == 7 && !strncmp(argv[first], "entries", 7)) {
       entries = eq + 1;
+      known = 1;
+    }
+    if (nameLength == 8 && !strncmp(argv[first], "nomoveex", 8)) {
+      MoveCallLog = eq + 1;
+      MoveFileExStandIn = MissingMoveFileEx;
       known = 1;
     }
     if (!known) break;  // an operation with a value

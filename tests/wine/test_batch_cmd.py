@@ -136,7 +136,8 @@ class PromptFolders(kxwine.ScenarioTest):
     def test_tool_paths_with_letters_the_oem_code_page_lacks(self):
         # Tools found off the search path under a folder with Á, which code page 437 lacks: each
         # tool line names the tool by its short form, and cmd runs each tool's batch file and
-        # finds Borland's folder on the PATH. Ü has its place in 437: the long path, as before.
+        # finds Borland's folder on the PATH. Ü has its place in 437, and a blank is no reason
+        # for a tool's short form (its lines take the path as it stands): the long path, as before.
         found = {"vc": "VC98\\Bin\\VCVARS32.BAT", "bc": "BC5\\BIN\\bcc32.exe", "wat": "WATCOM\\ENV.BAT"}
         tool_files = {found["vc"]: b"@SET RAN_VC=vc\r\n", found["bc"]: b"x",
                       "BC5\\BIN\\kxbc.bat": b"@SET RAN_BC=bc\r\n", found["wat"]: b"@SET RAN_WAT=wat\r\n"}
@@ -146,7 +147,7 @@ class PromptFolders(kxwine.ScenarioTest):
                  "call VarsBC.bat\r\n"
                  "call kxbc.bat\r\n"
                  "echo %RAN_VC% %RAN_WAT% %RAN_BC%> ..\\tools.txt\r\n")
-        for name, short_form in [("Álvaro", True), ("Übung", False)]:
+        for name, short_form in [("Álvaro", True), ("Übung", False), ("My Tools", False)]:
             with self.subTest(folder=name):
                 root = self.fresh_dir()
                 tools, install = os.path.join(root, name), os.path.join(root, "Kit")

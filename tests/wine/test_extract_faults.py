@@ -217,21 +217,44 @@ class DamagedPayload(FaultTest):
 
     def test_crc_mismatch(self):
         # setup_badcrc.exe stores a wrong CRC for an entry whose data is right: the check comes
-        # after the file is created and before it is written; after OK it is written all the same.
+        # before its file is created, or an older one truncated, and before the replace question;
+        # after OK the data is written all the same, after Cancel the run ends with no file
+        # made for it and an older one as it was.
         path = kxextract.BADCRC_ENTRY
         message = "CRC check failed for file %s" % path
-        for ok in (True, False):
-            with self.subTest(answer="OK" if ok else "Cancel"):
-                root = self.fresh_dir()
-                self.run_quick(root, alert(message, ok), 0 if ok else 1, setup=kxextract.BADCRC_SETUP)
-                local = kxextract.local_path(root, path)
-                if ok:
-                    self.assert_written(root, PATHS)
-                    self.assertEqual(os.stat(local).st_mtime, kxextract.local_epoch(RELEASE_STAMP, "UTC"))
-                else:
-                    # Created, not yet written, when Cancel ended the run.
-                    self.assertEqual(os.path.getsize(local), 0)
-                    self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
+        changed = PATHS[0]  # answered with "Yes to All" before the damaged entry comes
+        self.assertLess(PATHS.index(changed), PATHS.index(path))
+        older = b"the user's own kestrix.h\r\n"
+        # (case, an older file of the entry?, "Yes to All" first?, the question's answer after OK)
+        cases = [
+            ("no file there", False, False, None),
+            ("an older file, answered Yes", True, False, "press 102"),
+            ("an older file, after Yes to All", True, True, None),
+        ]
+        for case, has_older, replace_all, answer in cases:
+            for ok in (True, False):
+                with self.subTest(case, answer="OK" if ok else "Cancel"):
+                    root = self.fresh_dir()
+                    local = kxextract.local_path(root, path)
+                    steps = ""
+                    if replace_all:
+                        write(root, changed, b"changed\r\n", OLD_TIME)
+                        steps += kxextract.confirm("press 103")
+                    if has_older:
+                        write(root, path, older, OLD_TIME)
+                    steps += alert(message, ok)
+                    if ok and answer:
+                        steps += kxextract.confirm(answer)
+                    self.run_quick(root, steps, 0 if ok else 1, setup=kxextract.BADCRC_SETUP)
+                    if ok:
+                        self.assert_written(root, PATHS)
+                        self.assertEqual(os.stat(local).st_mtime, kxextract.local_epoch(RELEASE_STAMP, "UTC"))
+                    else:
+                        if has_older:
+                            self.assert_unchanged(local, older, OLD_TIME)
+                        else:
+                            self.assertFalse(os.path.lexists(local), path)
+                        self.assert_absent(root, PATHS[PATHS.index(path) + 1:])
 
     def test_data_outside_the_image(self):
         # The payload check names the file once, before anything is written. After OK the sound

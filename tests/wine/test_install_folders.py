@@ -147,6 +147,24 @@ class LongFolders(kxwine.ScenarioTest):
         # here: not even Uninstall.lnk is made.
         self.assert_tree(install254.menu, {})
 
+    def test_batch_file_path_too_long(self):
+        # 251 with the Visual C++ set: Demomsvc (260) and Include (259) are refused, each file
+        # reported. VarsVC.bat (262) does not fit a path: reported (here the message is too long
+        # to be shown itself) and not written; each command-prompt link's arguments name it and do
+        # not fit either, so the set's folder stays empty.
+        place = Place(self, install_length=251)
+        refused = [path for path, _ in kxextract.entries() if path.split("\\")[0] in ("Demomsvc", "Include")]
+        during = "".join(alert("Unable to create directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
+                         for path in refused)
+        during += alert(shown("Cannot create file %s\\VarsVC.bat, Win32 error code: %s" % (place.I, TOO_LONG_CODE)))
+        during += "".join(alert("Error creating shortcut %s.lnk, return code: %d" % (name, sm.TOO_LONG))
+                          for name in sm.EXAMPLES)
+        self.run_places([(place, install_script(place.I, place.M, chosen=(205,), during=during))])
+
+        self.assert_tree(place.install, {}, self.installed(place, (205,), skipped=("Demomsvc", "Include")))
+        self.assertEqual(os.listdir(place.menu), [sm.SETS["vc"][2]])
+        self.assert_tree(place.menu, {})
+
     def test_quick_run_below_a_folder_at_the_limit(self):
         # In a folder of 242 characters Demomsdev comes to 252 and is made for its sub-folders,
         # which come to 259 and are refused (Demomsvc's come to 258 and are made). Each of their

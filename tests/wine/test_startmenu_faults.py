@@ -131,24 +131,38 @@ class FullDisk(kxwine.ScenarioTest):
         self.assertEqual(kxwine.read_bytes(big), letters(8192))
 
 
+PAGE, URL = "Inst/Uninstall.html", "Menu/Norvale Kestrix/Norvale Web Site.url"
+PAGE_TEMPORARY, URL_TEMPORARY = "Inst/Uninstall.$$$", "Menu/Norvale Kestrix/Norvale Web Site.$$$"
+
+
 class InTheWay(kxwine.ScenarioTest):
-    def test_obstacles_and_stale_temporary_files(self):
-        # Each case: what is there first ({path under the run folder: bytes, or None: a folder}),
-        # the messages (each answered OK), and the folders that stay where a file was to go.
-        # Every other file is then as a run without the obstacle writes it.
-        stale = {"Inst/Uninstall.$$$": b"<html>\r\n<head><title>Unins", "Inst/VarsVC.$$$": b"CALL \"<Micro",
-                 "Menu/Norvale Kestrix/Norvale Web Site.$$$": b""}
-        cases = [
-            # Row 10 finds the folder and makes Uninstall.lnk all the same, as it always did.
-            ("Uninstall.html a folder", {"Inst/Uninstall.html": None},
-             [create_error("Uninstall.html", "00000005")], ["Inst/Uninstall.html"]),
-            ("Internet shortcut a folder", {"Menu/Norvale Kestrix/Norvale Web Site.url": None},
-             [create_error("Norvale Web Site.url", "00000005")], ["Menu/Norvale Kestrix/Norvale Web Site.url"]),
-            # Left by a run that ended halfway: rewritten and moved into place, none left over.
-            ("stale temporary files", stale, [], []),
-        ]
+    # Each case: what is there first ({path under the run folder: bytes, or None: a folder}), the
+    # messages (each answered OK; %s stands for the installation folder), the folders that stay
+    # (empty) and the files not made. Every other file is then as a run without the obstacle
+    # writes it.
+    CASES = [
+        # Row 10 finds the folder and makes Uninstall.lnk all the same, as it always did.
+        ("Uninstall.html a folder", {PAGE: None}, [create_error("Uninstall.html", "00000005")], [PAGE], [PAGE]),
+        ("Internet shortcut a folder", {URL: None}, [create_error("Norvale Web Site.url", "00000005")], [URL], [URL]),
+        # A folder under the temporary name: the message names it, as what is in the way.
+        ("the page's temporary name a folder", {PAGE_TEMPORARY: None},
+         [create_error("Uninstall.$$$", "00000005")], [PAGE_TEMPORARY], [PAGE]),
+        ("the Internet shortcut's temporary name a folder", {URL_TEMPORARY: None},
+         [create_error("Norvale Web Site.$$$", "00000005")], [URL_TEMPORARY], [URL]),
+        ("a batch file's temporary name a folder", {"Inst/VarsVC.$$$": None},
+         [create_error("%s\\VarsVC.$$$", "00000005")], ["Inst/VarsVC.$$$"], ["Inst/VarsVC.bat"]),
+        # Left by a run that ended halfway: rewritten and moved into place, none left over.
+        ("stale temporary files", {PAGE_TEMPORARY: b"<html>\r\n<head><title>Unins", "Inst/VarsVC.$$$": b"CALL \"<Micro",
+                                   URL_TEMPORARY: b""}, [], [], []),
+        # Older ones of a run before: replaced.
+        ("older page and Internet shortcut", {PAGE: b"<html>older</html>\r\n", URL: b"[InternetShortcut]\r\n"},
+         [], [], []),
+    ]
+
+    def run_cases(self, *options):
+        """Runs every case with the probe's options; returns the runs."""
         runs = []
-        for case, before, messages, folders in cases:
+        for case, before, messages, folders, missing in self.CASES:
             run = Run(self, disk=False)
             for path, data in before.items():
                 local = os.path.join(run.root, *path.split("/"))
@@ -159,23 +173,45 @@ class InTheWay(kxwine.ScenarioTest):
                     with open(local, "wb") as f:
                         f.write(data)
             sm.place(run.install, ["Readme.html"])
-            run.script = run.probe("menu", "batch=vc", "batch=bc", "batch=wat")
-            run.script += "".join(alert(m) for m in messages) + "exit 0\n"
+            run.moves = os.path.join(run.root, "moves.txt")
+            run_options = [option.replace("%moves", kxwine.winpath(run.moves)) for option in options]
+            run.script = run.probe(*run_options, "menu", "batch=vc", "batch=bc", "batch=wat")
+            run.script += "".join(alert(m.replace("%s", run.I)) for m in messages) + "exit 0\n"
             runs.append(run)
         run_in(self, [(run.script, run.root) for run in runs])
 
-        for (case, before, messages, folders), run in zip(cases, runs):
+        for (case, before, messages, folders, missing), run in zip(self.CASES, runs):
             with self.subTest(case):
-                files = {"Inst/Readme.html": b"x", "Inst/Uninstall.html": sm.uninstall_page(run.M, run.I),
-                         "Menu/Norvale Kestrix/Norvale Web Site.url": sm.url_file()}
+                files = {PAGE: sm.uninstall_page(run.M, run.I), "Inst/Readme.html": b"x", URL: sm.url_file()}
                 files.update({"Inst/" + name: data for name, data in BATCHES.items()})
+                for name in missing:
+                    del files[name]
                 for folder in folders:
-                    del files[folder]
                     self.assertEqual(os.listdir(os.path.join(run.root, *folder.split("/"))), [], folder)
                 links = sm.fixed_links(run.I, ["Readme.html"])
+                if PAGE in missing and PAGE not in folders:  # no condition file: no link
+                    del links["Uninstall.lnk"]
                 self.assertEqual(sm.read_links(run.menu), links)
                 got = kxwine.tree(run.root)
-                self.assertEqual({path: got[path] for path in got if not path.endswith(".lnk")}, files)
+                self.assertEqual({path: got[path] for path in got if not path.endswith(".lnk") and path != "moves.txt"},
+                                 files)
+        return runs
+
+    def test_obstacles_and_stale_temporary_files(self):
+        self.run_cases()
+
+    def test_where_move_file_ex_is_not_implemented(self):
+        # MoveFileExA fails with ERROR_CALL_NOT_IMPLEMENTED, as on Windows 95, 98 and Me: the page
+        # and the Internet shortcut are tried with it (the probe's log), then the older file is
+        # deleted and the new one moved. Every case ends as where MoveFileExA works, a folder in
+        # the way with its same error; the batch files, which replace nothing, never try it.
+        runs = self.run_cases("nomoveex=%moves")
+        for (case, before, messages, folders, missing), run in zip(self.CASES, runs):
+            with self.subTest(case):
+                moves = b"".join(b"%s>%s\r\n" % (temporary.rsplit("/", 1)[1].encode(), final.rsplit("/", 1)[1].encode())
+                                 for temporary, final in ((PAGE_TEMPORARY, PAGE), (URL_TEMPORARY, URL))
+                                 if temporary not in folders)
+                self.assertEqual(kxwine.read_bytes(run.moves), moves)
 
     def test_cancel_ends_the_run(self):
         # Cancel at the page's message: nothing after it is made.

@@ -89,6 +89,11 @@ class Directories(kxwine.ScenarioTest):
             "confirmed at once, menu": (
                 browse(107, "press 1") + shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP +
                 shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX)),
+            # The same from a typed folder outside the root: the root replaces it too.
+            "confirmed at once after typing, menu": (
+                wz.directories(None, "D:\\typed menu") + browse(107, "press 1") +
+                shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX) + ROUND_TRIP +
+                shows(PROGRAM_FILES + SUFFIX, PROGRAMS + SUFFIX)),
             "a folder without a path": (
                 wz.directories("D:\\typed") + browse(106, "browseitem My Computer\npress 1") +
                 shows("D:\\typed", PROGRAMS + SUFFIX) + ROUND_TRIP + shows("D:\\typed", PROGRAMS + SUFFIX)),
