@@ -199,6 +199,20 @@ class Silent(LogTest):
                         "message not shown: Unable to write file Uninstall.html, Win32 error code: 00000070",
                         "message not shown: Norvale Kestrix Installation Complete")
 
+    def test_log_on_a_full_disk(self):
+        # The log can be created (an empty file takes no page) but takes no line: the installation
+        # goes through, and the lost log makes its exit code 2.
+        run = Run(self)
+        disk = self.fresh_dir("disk")
+        self.small_disk(disk, 0)
+        log = os.path.join(disk, "setup.log")
+        self.drive(silent('"/dir=%s"' % run.I, '"/menu=%s"' % run.M, "/examples=none", "/log=" + kxwine.winpath(log))
+                   + "windowless 2\n", run.root)
+        self.assertEqual(kxwine.read_bytes(log), b"")
+        expected = sm.content_files(())
+        expected["Uninstall.html"] = sm.uninstall_page(run.M, run.I)
+        self.assertEqual(kxwine.tree(run.install), expected)
+
     def test_refused_command_lines(self):
         # Each refusal: exit code 1, no window, nothing written but the log, which names the
         # parameter and the reason.
