@@ -4,7 +4,7 @@
 #   make demo   ... and run a real installation with setup.exe under Wine
 #   make bench  print the benchmark figures
 #   make screenshots        PNGs of the installer's windows in build/screenshots/
-#   make screenshots-hidpi  ... and of the wizard pages at 120 dots per inch too
+#   make screenshots-hidpi  ... and of the wizard pages at 120, 144 and 192 dots per inch too
 #   make readme-listing     the README's listing of a finished installation, from the demo
 #   make sign   ... and sign it: build/win32/setup-signed.exe and its detached signature
 #               setup-signed.sig (the key from SIGN_CERT and SIGN_KEY, or SIGN_PKCS12 and
@@ -45,7 +45,7 @@ screenshots: win32
 	@KX_FORCE_XVFB=1 scripts/with-wine scripts/screenshots.sh
 
 screenshots-hidpi: win32
-	@KX_FORCE_XVFB=1 scripts/with-wine scripts/screenshots.sh 120
+	@KX_FORCE_XVFB=1 scripts/with-wine scripts/screenshots.sh 120 144 192
 
 readme-listing: win32
 	@scripts/with-wine scripts/readme-listing.sh

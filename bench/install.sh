@@ -269,6 +269,20 @@ import sys, check_resources
 found = check_resources.pe_resources(open(sys.argv[1], "rb").read())
 print(sum(len(data) for key, data in found.items() if key[0] in (check_resources.RT_VERSION, check_resources.RT_MANIFEST)))
 ' "$setup")"
-# The watermark resource is the .bmp without its 14-byte file header.
+# The watermark resources are the .bmp files without their 14-byte file header.
 watermark=$root/build/win32/generated/watermark.bmp
 printf '  %-46s %10s bytes\n' "watermark resource (RLE8)" "$(($(stat -c %s "$watermark") - 14))"
+watermark2x=$root/build/win32/generated/watermark2x.bmp
+printf '  %-46s %10s bytes\n' "watermark resource at twice the pixels (RLE8)" "$(($(stat -c %s "$watermark2x") - 14))"
+# The stub in two parts: what Windows shows of the installer (its pictures, icon, manifest and
+# version resource, read from the resource directory) and the rest (code, data, dialogs, headers).
+if [ -f "$stub" ]; then
+  PYTHONPATH=$root/tests/wine python3 -c '
+import os, sys, check_watermark
+data = open(sys.argv[1], "rb").read()
+# bitmaps 2, icons 3, icon group 14, version 16, manifest 24
+shown = sum(len(d) for key, d in check_watermark.resources(data).items() if key[0] in (2, 3, 14, 16, 24))
+print("  %-46s %10s bytes" % ("stub: pictures, icon, manifest and version", shown))
+print("  %-46s %10s bytes" % ("stub: the rest", len(data) - shown))
+' "$stub"
+fi

@@ -6,7 +6,12 @@ KESTRIX, as a 120 x 260 pixel, 256-colour bitmap, RLE8-compressed.
 RLE8 codes runs along rows, so the picture is made of horizontal runs: the gradient changes colour
 only from row to row, the traces are straight, and no edge is smoothed.
 
-Usage: make_watermark.py OUT.bmp [OUT.ppm]
+The picture is laid out on a grid of 120 x 260 units; --scale N draws it with N x N pixels a
+unit (240 x 520 for 2), for screens of more dots per inch: the straight parts cover the same
+units, the rounded corners and the emblem are worked out for each of the finer pixels. The
+gradient's bands and the colours stay the same.
+
+Usage: make_watermark.py [--scale N] OUT.bmp [OUT.ppm]
   OUT.bmp  the bitmap file (BITMAPINFOHEADER, BI_RLE8, only the colours it uses)
   OUT.ppm  the same picture uncompressed (binary PPM, top row first), for the tests to compare
 """
@@ -73,18 +78,23 @@ def fixed(colour):
     return 2 * STEPS + FIXED.index(colour)
 
 
-def band(y):
-    return y * STEPS // HEIGHT
+def picture(scale=1):
+    """The picture as rows of palette indices, top row first, scale x scale pixels a unit."""
+    pixels_wide, pixels_high = WIDTH * scale, HEIGHT * scale
 
+    def band(y):  # the gradient's colour of pixel row y: that of its unit's row
+        return y // scale * STEPS // HEIGHT
 
-def picture():
-    """The picture as rows of palette indices, top row first."""
-    rows = [[band(y)] * WIDTH for y in range(HEIGHT)]
+    rows = [[band(y)] * pixels_wide for y in range(pixels_high)]
 
-    def fill(x0, y0, x1, y1, colour):  # the rectangle x0 <= x < x1, y0 <= y < y1
-        for y in range(max(y0, 0), min(y1, HEIGHT)):
-            for x in range(max(x0, 0), min(x1, WIDTH)):
+    def fill(x0, y0, x1, y1, colour):  # the rectangle of units x0 <= x < x1, y0 <= y < y1
+        for y in range(max(y0 * scale, 0), min(y1 * scale, pixels_high)):
+            for x in range(max(x0 * scale, 0), min(x1 * scale, pixels_wide)):
                 rows[y][x] = colour(y) if callable(colour) else colour
+
+    def centres(start, end):  # (pixel, its centre in units) of the pixels of units start .. end - 1
+        for p in range(start * scale, end * scale):
+            yield p, (p + 0.5) / scale
 
     trace = lambda y: STEPS + band(y)  # noqa: E731
 
@@ -122,15 +132,16 @@ def picture():
         fill(p - PIN_WIDTH // 2, CHIP_Y - PIN_LENGTH, p + PIN_WIDTH // 2, CHIP_Y, fixed(PIN))
         fill(p - PIN_WIDTH // 2, CHIP_Y + CHIP_SIZE, p + PIN_WIDTH // 2, CHIP_Y + CHIP_SIZE + PIN_LENGTH,
              fixed(PIN))
-    for y in range(CHIP_Y, CHIP_Y + CHIP_SIZE):
-        for x in range(CHIP_X, CHIP_X + CHIP_SIZE):
+    for y, cy in centres(CHIP_Y, CHIP_Y + CHIP_SIZE):
+        for x, cx in centres(CHIP_X, CHIP_X + CHIP_SIZE):
             # distance outside the inner square whose corners are rounded off
-            dx = max(CHIP_X + CHIP_RADIUS - x - 0.5, 0, x + 0.5 - (CHIP_X + CHIP_SIZE - CHIP_RADIUS))
-            dy = max(CHIP_Y + CHIP_RADIUS - y - 0.5, 0, y + 0.5 - (CHIP_Y + CHIP_SIZE - CHIP_RADIUS))
+            dx = max(CHIP_X + CHIP_RADIUS - cx, 0, cx - (CHIP_X + CHIP_SIZE - CHIP_RADIUS))
+            dy = max(CHIP_Y + CHIP_RADIUS - cy, 0, cy - (CHIP_Y + CHIP_SIZE - CHIP_RADIUS))
             d = (dx * dx + dy * dy) ** 0.5
             if d > CHIP_RADIUS:
                 continue
-            inner = min(x - CHIP_X, CHIP_X + CHIP_SIZE - 1 - x, y - CHIP_Y, CHIP_Y + CHIP_SIZE - 1 - y)
+            # how far the centre lies inside the body's edge (a whole number of units less one half)
+            inner = min(cx - CHIP_X, CHIP_X + CHIP_SIZE - cx, cy - CHIP_Y, CHIP_Y + CHIP_SIZE - cy)
             if d > CHIP_RADIUS - 2 or inner < 2:
                 rows[y][x] = fixed(CHIP_EDGE)
             elif inner < 5:
@@ -141,9 +152,9 @@ def picture():
     # The emblem on the chip's face: a K whose upper arm is a wing sweeping up to the right.
     face = CHIP_SIZE - 10
     wing = [bezier((0.34, 0.58), (0.56, 0.52), (0.86, 0.13), t / 64) for t in range(65)]
-    for y in range(CHIP_Y + 5, CHIP_Y + CHIP_SIZE - 5):
-        for x in range(CHIP_X + 5, CHIP_X + CHIP_SIZE - 5):
-            u, v = (x - CHIP_X - 5 + 0.5) / face, (y - CHIP_Y - 5 + 0.5) / face
+    for y, cy in centres(CHIP_Y + 5, CHIP_Y + CHIP_SIZE - 5):
+        for x, cx in centres(CHIP_X + 5, CHIP_X + CHIP_SIZE - 5):
+            u, v = (cx - CHIP_X - 5) / face, (cy - CHIP_Y - 5) / face
             stem = 0.20 < u < 0.34 and 0.13 < v < 0.87
             arm = min((u - wu) ** 2 + (v - wv) ** 2 for wu, wv in wing) < 0.068 ** 2
             leg = segment_distance((u, v), (0.42, 0.52), (0.82, 0.86)) < 0.068
@@ -214,7 +225,7 @@ def encode(rows):
 
 def bitmap_file(rows, colours):
     bits = encode(rows)
-    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 8, BI_RLE8, len(bits), 2835, 2835,
+    info = struct.pack("<IiiHHIIiiII", 40, len(rows[0]), len(rows), 1, 8, BI_RLE8, len(bits), 2835, 2835,
                        len(colours), 0)
     table = b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in colours)
     offset = 14 + len(info) + len(table)
@@ -224,18 +235,21 @@ def bitmap_file(rows, colours):
 
 def ppm_file(rows, colours):
     pixels = bytes(v for row in rows for index in row for v in colours[index])
-    return b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT) + pixels
+    return b"P6\n%d %d\n255\n" % (len(rows[0]), len(rows)) + pixels
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit("usage: make_watermark.py OUT.bmp [OUT.ppm]")
-    rows, colours = picture(), palette()
+    args, scale = sys.argv[1:], 1
+    if args[:1] == ["--scale"] and len(args) >= 2 and args[1].isdigit() and int(args[1]) >= 1:
+        args, scale = args[2:], int(args[1])
+    if len(args) not in (1, 2):
+        sys.exit("usage: make_watermark.py [--scale N] OUT.bmp [OUT.ppm]")
+    rows, colours = picture(scale), palette()
     assert len(colours) <= 256
-    with open(sys.argv[1], "wb") as f:
+    with open(args[0], "wb") as f:
         f.write(bitmap_file(rows, colours))
-    if len(sys.argv) == 3:
-        with open(sys.argv[2], "wb") as f:
+    if len(args) == 2:
+        with open(args[1], "wb") as f:
             f.write(ppm_file(rows, colours))
 
 

@@ -28,8 +28,10 @@
 #define IDC_EXAMPLES_BORLAND 305
 #define IDC_EXAMPLES_WATCOM 405
 #define IDC_EXAMPLES_DELPHI 505
-// The watermark: a bitmap named WATERMRK (the controls' text "watermrk" names it)
+// The watermark: a bitmap named WATERMRK (the controls' text "watermrk" names it), and the same
+// picture with twice the pixels each way, for screens of more than 96 dots per inch
 #define IDB_WATERMARK_NAME "WATERMRK"
+#define IDB_WATERMARK_2X_NAME "WATERMRK2X"
 
 // Progress window
 #define IDD_PROGRESS 7

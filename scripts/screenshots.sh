@@ -5,13 +5,13 @@
 #   welcome, directories, browser (the folder browser), examples, warning (the Visual C++ warning
 #   of the examples page), ready, replace (the replace question), progress (the progress window
 #   while the replace question is up; the question is moved aside first) and closing.
-# With the parameter 120 the four pages are saved once more at 120 dots per inch, as
-# NAME-120dpi.png.
+# With parameters such as 120 144 192 the four pages are saved once more at each of these dots
+# per inch, as NAME-120dpi.png and so on.
 # Each pass runs in a Wine prefix of its own (build/wine/shots-DPI, copied from the template and
 # removed at the end), so that the DPI setting stays out of the prefix the tests share; the
 # installation goes to build/screenshots/work-DPI/install, the robot's log beside it.
 # Run under scripts/with-wine with a display of its own (make screenshots does).
-#   scripts/screenshots.sh [120]
+#   scripts/screenshots.sh [DPI...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"

@@ -1,5 +1,6 @@
 // The wizard's decisions that need no window: default locations, the product-folder suffix, the
-// preselection and the warnings of the example-projects page. Built natively too.
+// preselection and the warnings of the example-projects page, and the watermark's scaling. Built
+// natively too.
 #include <string.h>
 
 #include "wizard.h"
@@ -131,4 +132,44 @@ const char* ApplyComSpecRule(InstallStateRecord* state) {
   if (!any) return nullptr;
   for (int set : Dropped) state->*ExampleSets[set].Flag = 0;
   return ComSpecMessage;
+}
+
+namespace {
+
+// The overlap of source pixel i with target pixel t along one axis, both measured in units of
+// 1 / (source * target) of the whole length: source pixel i covers [i * target, (i + 1) * target),
+// target pixel t covers [t * source, (t + 1) * source).
+int Overlap(int i, int t, int source, int target) {
+  int start = i * target > t * source ? i * target : t * source;
+  int end = (i + 1) * target < (t + 1) * source ? (i + 1) * target : (t + 1) * source;
+  return end > start ? end - start : 0;
+}
+
+}  // namespace
+
+void ScalePicture(const unsigned int* source, int sourceWidth, int sourceHeight, unsigned int* target,
+                  int targetWidth, int targetHeight) {
+  // The weights of one target pixel add up to its area, sourceWidth * sourceHeight units; with
+  // 1024 pixels each way and a colour of 255 a channel's sum stays below 2^28.
+  const unsigned int area = static_cast<unsigned int>(sourceWidth) * static_cast<unsigned int>(sourceHeight);
+  for (int ty = 0; ty < targetHeight; ty++) {
+    int firstRow = ty * sourceHeight / targetHeight;  // the first source row that reaches into it
+    for (int tx = 0; tx < targetWidth; tx++) {
+      int firstColumn = tx * sourceWidth / targetWidth;
+      unsigned int sums[3] = {0, 0, 0};
+      for (int sy = firstRow; sy < sourceHeight; sy++) {
+        unsigned int wy = static_cast<unsigned int>(Overlap(sy, ty, sourceHeight, targetHeight));
+        if (wy == 0) break;
+        for (int sx = firstColumn; sx < sourceWidth; sx++) {
+          unsigned int wx = static_cast<unsigned int>(Overlap(sx, tx, sourceWidth, targetWidth));
+          if (wx == 0) break;
+          unsigned int pixel = source[sy * sourceWidth + sx];
+          for (int c = 0; c < 3; c++) sums[c] += ((pixel >> (8 * c)) & 0xFF) * wx * wy;
+        }
+      }
+      unsigned int value = 0;
+      for (int c = 0; c < 3; c++) value |= ((sums[c] + area / 2) / area) << (8 * c);
+      target[ty * targetWidth + tx] = value;
+    }
+  }
 }

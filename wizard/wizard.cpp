@@ -1,5 +1,6 @@
 // The wizard's windows: the property sheet in classic wizard mode, its four pages, the heading
-// font, the shell folders and the folder browser. The decisions live in logic.cpp.
+// font, the watermark at the screen's DPI, the shell folders and the folder browser. The
+// decisions live in logic.cpp.
 #include "wizard.h"
 
 #include <commctrl.h>
@@ -35,6 +36,9 @@ const int WizardFinishButton = 0x3025;
 const UINT SelectFocusedField = WM_APP + 1;
 
 HFONT TitleFont;
+// The watermark scaled to the pages' place for it, made by the first page that needs it (none at
+// 96 dots per inch, where the pages show WATERMRK as drawn) and deleted with the title font.
+HBITMAP PageWatermark;
 
 const char InstallBrowseTitle[] = "Select Location under which Norvale Kestrix will be installed";
 const char MenuBrowseTitle[] = "Select Location for the Norvale Kestrix Start Menu Folder";
@@ -56,6 +60,82 @@ HFONT MakeTitleFont(void) {
   HFONT made = CreateFontIndirectA(&font);
   ReleaseDC(nullptr, screen);
   return made;
+}
+
+// The layout of ScalePicture's pixels: 32 bits each, the top row first.
+void PictureFormat(BITMAPINFO* format, int width, int height) {
+  ZeroMemory(format, sizeof *format);
+  format->bmiHeader.biSize = sizeof format->bmiHeader;
+  format->bmiHeader.biWidth = width;
+  format->bmiHeader.biHeight = -height;
+  format->bmiHeader.biPlanes = 1;
+  format->bmiHeader.biBitCount = 32;
+  format->bmiHeader.biCompression = BI_RGB;
+}
+
+// A bitmap of that size whose pixels the caller writes; null when none can be made.
+HBITMAP MakePicture(int width, int height, unsigned int** pixels) {
+  BITMAPINFO format;
+  PictureFormat(&format, width, height);
+  void* bits = nullptr;
+  HBITMAP made = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  *pixels = static_cast<unsigned int*>(bits);
+  return made && bits ? made : nullptr;
+}
+
+// WATERMRK2X, the picture with twice the pixels each way, scaled to width x height: drawn from
+// at least as many pixels as it shows up to 200 %, so that it stays sharp. Null when a step fails.
+HBITMAP ScaledWatermark(int width, int height) {
+  if (width < 1 || height < 1 || width > 1024 || height > 1024) return nullptr;
+  // Loaded as the bitmap controls load theirs (a DIB section cannot hold RLE8 bits).
+  HBITMAP loaded = static_cast<HBITMAP>(
+      LoadImageA(GetModuleHandleA(nullptr), IDB_WATERMARK_2X_NAME, IMAGE_BITMAP, 0, 0, 0));
+  BITMAP size;
+  if (!loaded || !GetObjectA(loaded, sizeof size, &size) || size.bmWidth > 1024 || size.bmHeight > 1024) {
+    if (loaded) DeleteObject(loaded);
+    return nullptr;
+  }
+  // Its pixels as 32-bit rows.
+  unsigned int* source = nullptr;
+  HBITMAP copy = MakePicture(size.bmWidth, size.bmHeight, &source);
+  unsigned int* target = nullptr;
+  HBITMAP scaled = copy ? MakePicture(width, height, &target) : nullptr;
+  int rows = 0;
+  if (scaled) {
+    BITMAPINFO format;
+    PictureFormat(&format, size.bmWidth, size.bmHeight);
+    HDC screen = GetDC(nullptr);
+    rows = GetDIBits(screen, loaded, 0, size.bmHeight, source, &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+  }
+  if (rows == size.bmHeight) ScalePicture(source, size.bmWidth, size.bmHeight, target, width, height);
+  DeleteObject(loaded);
+  if (copy) DeleteObject(copy);
+  if (scaled && rows != size.bmHeight) {
+    DeleteObject(scaled);
+    scaled = nullptr;
+  }
+  return scaled;
+}
+
+// The watermark takes the same share of the page at every DPI: its place is fixed in dialog
+// units, which grow with the pages' font. Where that place is not the size of WATERMRK as the
+// control loaded it (any screen but one of 96 dots per inch), the control shows the picture
+// scaled to it instead, and takes its size. When the scaled picture cannot be made, WATERMRK
+// stays.
+void FitWatermark(HWND page) {
+  RECT place = {0, 0, WatermarkUnitsWide, WatermarkUnitsHigh};
+  if (!MapDialogRect(page, &place)) return;
+  HWND control = GetDlgItem(page, IDC_WATERMARK);
+  HBITMAP shown = reinterpret_cast<HBITMAP>(SendMessageA(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP size;
+  if (shown && GetObjectA(shown, sizeof size, &size) && size.bmWidth == place.right && size.bmHeight == place.bottom)
+    return;
+  if (!PageWatermark) PageWatermark = ScaledWatermark(place.right, place.bottom);
+  if (!PageWatermark) return;
+  HBITMAP old = reinterpret_cast<HBITMAP>(
+      SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(PageWatermark)));
+  if (old && old != PageWatermark) DeleteObject(old);  // the control's own WATERMRK, no longer shown
 }
 
 // The default folders, the Start-menu folder under the Programs folder programsFolder (the
@@ -194,6 +274,7 @@ void FocusWizardButton(HWND page, LPARAM buttons) {
 INT_PTR FixedPage(HWND page, UINT message, LPARAM lParam, LPARAM buttons) {
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageA(page, IDC_PAGE_HEADING, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), TRUE);
+    FitWatermark(page);
     return TRUE;
   }
   if (message != WM_NOTIFY) return FALSE;
@@ -239,6 +320,7 @@ INT_PTR CALLBACK ReadyPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
 INT_PTR CALLBACK DirectoriesPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      FitWatermark(page);
       return TRUE;
     case SelectFocusedField:
       SelectFocusedText(page);
@@ -269,6 +351,7 @@ INT_PTR CALLBACK DirectoriesPage(HWND page, UINT message, WPARAM wParam, LPARAM 
 INT_PTR CALLBACK ExamplesPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      FitWatermark(page);
       return TRUE;
     case WM_NOTIFY:
       switch (NotifyCode(lParam)) {
@@ -350,5 +433,7 @@ int RunWizard(void) {
   PropertySheetA(&header);
   DeleteObject(TitleFont);
   TitleFont = nullptr;
+  if (PageWatermark) DeleteObject(PageWatermark);
+  PageWatermark = nullptr;
   return InstallState.WizardFinished;
 }

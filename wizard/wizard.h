@@ -2,8 +2,9 @@
 // locations and the folder browser.
 //
 // The default locations, the product-folder suffix, the first-visit preselection, the warnings
-// on leaving the example-projects page and the COMSPEC rule are plain logic (no Windows calls,
-// file existence given as an argument); they build natively for the unit tests. RunWizard, the
+// on leaving the example-projects page, the COMSPEC rule and the watermark's scaling are plain
+// logic (no Windows calls, file existence given as an argument); they build natively for the unit
+// tests. RunWizard, the
 // page procedures, SpecialFolderPath and BrowseForLocation call Windows.
 #pragma once
 
@@ -58,6 +59,20 @@ int IsRelativeFolder(const char* path);
 // at the end of folder do not count ("C:\" holds every path of drive C:). An empty folder holds
 // nothing.
 int IsInsideFolder(const char* path, const char* folder);
+
+// The watermark's place on every page, in dialog units: the 120 x 260 pixels of WATERMRK at
+// 96 dots per inch, where the pages' font makes a unit 1.5 x 1.625 pixels. On every other screen
+// the picture is scaled to the pixels these units come to, so that it takes the same share of the
+// page.
+enum { WatermarkUnitsWide = 80, WatermarkUnitsHigh = 160 };
+
+// Scales a picture of 32-bit pixels (blue, green, red, unused byte; rows top first, no padding)
+// to another size by area: each target pixel is the mean of the source area it covers, each
+// source pixel weighted by how much of it lies there, rounded to the nearest value per colour.
+// Shrinking and stretching alike, each way on its own; the unused byte of the target is 0.
+// Sizes from 1 to 1024 pixels each way.
+void ScalePicture(const unsigned int* source, int sourceWidth, int sourceHeight, unsigned int* target,
+                  int targetWidth, int targetHeight);
 
 // The choices of an unattended installation (/silent), as its command line gives them.
 struct UnattendedChoices {

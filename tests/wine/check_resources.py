@@ -20,17 +20,20 @@ DS_CENTER, DS_MODALFRAME, DS_SETFONT = 0x0800, 0x0080, 0x0040
 BS_CENTER, BS_TYPEMASK, BS_DEFPUSHBUTTON, SS_TYPEMASK = 0x0300, 0x000F, 0x0001, 0x001F
 DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT
 
-# id, kind, text, x, y, width, height; in template (and tab) order. The kinds of the wizard pages
+# id, kind, text, x, y, width, height; in template order (the tab order of the controls with a tab
+# stop). The kinds of the wizard pages
 # have exact styles (WIZARD_STYLES); "push" and "left" are checked by their type bits.
+# A screen reader reads a dialog in template order: the replace question's four texts come before
+# its buttons, so the file is named before "No" is read out.
 CONFIRM = [
-    (101, "push", "No", 8, 95, 40, 14),
-    (102, "push", "Yes", 72, 95, 40, 14),
-    (103, "push", "Yes to All", 132, 95, 40, 14),
-    (104, "push", "Abort", 192, 95, 40, 14),
     (105, "left", "Replace file", 12, 10, 210, 14),
     (106, "left", "Old File", 22, 30, 210, 14),
     (107, "left", "with", 12, 50, 210, 15),
     (108, "left", "New File", 22, 70, 210, 14),
+    (101, "push", "No", 8, 95, 40, 14),
+    (102, "push", "Yes", 72, 95, 40, 14),
+    (103, "push", "Yes to All", 132, 95, 40, 14),
+    (104, "push", "Abort", 192, 95, 40, 14),
 ]
 CHILD = WS_CHILD | WS_VISIBLE
 WIZARD_STYLES = {
@@ -184,9 +187,12 @@ class Resources(unittest.TestCase):
 
     def test_replace_question(self):
         self.check_dialog(6, (240, 120), "Norvale Kestrix Replace File", CONFIRM)
-        # "No" is the first tab stop, so the dialog manager gives it the focus.
-        tab_stops = [c[0] for c in dialog(self.rc, 6)[4] if c[2] & WS_TABSTOP]
-        self.assertEqual(tab_stops[0], 101)
+        # The buttons are the only tab stops, "No" the first, so the dialog manager gives it the
+        # focus; "No" starts the buttons' group and no other control starts one after it, so the
+        # arrow keys move among the four buttons.
+        controls = dialog(self.rc, 6)[4]
+        self.assertEqual([c[0] for c in controls if c[2] & WS_TABSTOP], [101, 102, 103, 104])
+        self.assertEqual([c[0] for c in controls[4:] if c[2] & WS_GROUP], [101])
 
     def test_progress_window(self):
         self.check_dialog(7, (219, 82), "Norvale Kestrix Installation", PROGRESS)
@@ -221,15 +227,17 @@ class Resources(unittest.TestCase):
             with self.subTest(dialog=number):
                 self.assertEqual(self.languages("%d DIALOG" % number), [(0, 0)])
 
-    def test_manifest_asks_for_administrator_and_names_the_windows_versions(self):
+    def test_manifest_asks_for_administrator_names_the_windows_versions_and_is_dpi_aware(self):
         manifests = {key: value for key, value in self.resources.items() if key[0] == RT_MANIFEST}
         self.assertEqual(list(manifests), [(RT_MANIFEST, 1, 0)], "one manifest, name 1, language neutral")
         root = ElementTree.fromstring(manifests[(RT_MANIFEST, 1, 0)])
         asm1, asm3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
         compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
         self.assertEqual((root.tag, root.get("manifestVersion")), (asm1 + "assembly", "1.0"))
-        # Only the two sections: no dependency (common controls 6), no DPI or other settings.
-        self.assertEqual([child.tag for child in root], [asm3 + "trustInfo", compatibility + "compatibility"])
+        # Only the three sections: no dependency (common controls 6), and of the settings only the
+        # DPI awareness for the system DPI (per-monitor awareness is not declared).
+        self.assertEqual([child.tag for child in root],
+                         [asm3 + "trustInfo", compatibility + "compatibility", asm3 + "application"])
         levels = root.findall("./%strustInfo/%ssecurity/%srequestedPrivileges/%srequestedExecutionLevel"
                               % (asm3, asm3, asm3, asm3))
         self.assertEqual([level.attrib for level in levels], [{"level": "requireAdministrator", "uiAccess": "false"}])
@@ -237,6 +245,9 @@ class Resources(unittest.TestCase):
         self.assertEqual(len(application), 1)
         self.assertEqual([(child.tag, child.attrib) for child in application[0]],
                          [(compatibility + "supportedOS", {"Id": guid}) for guid in SUPPORTED_OS])
+        settings = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+        windows_settings = [(child.tag, [(s.tag, s.attrib, s.text) for s in child]) for child in root[2]]
+        self.assertEqual(windows_settings, [(asm3 + "windowsSettings", [(settings + "dpiAware", {}, "true")])])
 
     def test_one_version_resource(self):
         versions = [key for key in self.resources if key[0] == RT_VERSION]

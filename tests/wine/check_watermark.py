@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""The wizard pages' bitmap as setup.exe carries it: one bitmap resource named WATERMRK, language
-neutral, 120 x 260 pixels, 8 bits per pixel, RLE8-compressed, that decodes to exactly the picture
-make_watermark.py drew (its uncompressed .ppm).
+"""The wizard pages' bitmaps as setup.exe carries them: WATERMRK, 120 x 260 pixels, and WATERMRK2X,
+the same picture drawn with twice the pixels each way (240 x 520), both language neutral, 8 bits
+per pixel, RLE8-compressed, each decoding to exactly the picture make_watermark.py drew (its
+uncompressed .ppm); and the finer picture is the same picture: where the coarse one has a pixel,
+the finer one has that colour in all four of its pixels, except along the chip's rounded corners
+and the emblem's curves.
 
 Reads the resource straight from the PE file and decodes it with a decoder of its own, strict
 about the format: a run past the end of a row, an absolute run shorter than 3 or not padded to
 an even length, a pixel left unwritten or anything after the end-of-bitmap code fails.
-Usage: check_watermark.py SETUP.EXE WATERMARK.PPM"""
+Usage: check_watermark.py SETUP.EXE WATERMARK.PPM WATERMARK2X.PPM"""
 import os
 import struct
 import sys
@@ -161,44 +164,69 @@ class Encoder(unittest.TestCase):
 
 class Watermark(unittest.TestCase):
     exe = b""
-    ppm = b""
+    ppm = {}  # name: the .ppm's bytes
 
-    def bitmap(self):
+    def bitmaps(self):
         found = resources(self.exe)
         bitmaps = {(name, language): data for (kind, name, language), data in found.items() if kind == RT_BITMAP}
-        self.assertEqual(list(bitmaps), [("WATERMRK", 0)], "one bitmap, named WATERMRK, language neutral")
-        return bitmaps[("WATERMRK", 0)]
+        self.assertEqual(sorted(bitmaps), [("WATERMRK", 0), ("WATERMRK2X", 0)],
+                         "two bitmaps, WATERMRK and WATERMRK2X, language neutral")
+        return {name: data for (name, _), data in bitmaps.items()}
 
-    def test_header(self):
-        data = self.bitmap()
-        size, width, height, planes, bpp, compression, image_size, _, _, used, _ = \
-            struct.unpack_from("<IiiHHIIiiII", data)
-        self.assertEqual((size, width, height, planes, bpp, compression), (40, 120, 260, 1, 8, BI_RLE8))
-        colours = used or 256
-        self.assertLessEqual(colours, 256)
-        self.assertEqual(size + 4 * colours + image_size, len(data), "header, colour table and bits, nothing else")
+    def test_headers(self):
+        for name, data in self.bitmaps().items():
+            with self.subTest(name):
+                size, width, height, planes, bpp, compression, image_size, _, _, used, _ = \
+                    struct.unpack_from("<IiiHHIIiiII", data)
+                scale = 2 if name == "WATERMRK2X" else 1
+                self.assertEqual((size, width, height, planes, bpp, compression),
+                                 (40, 120 * scale, 260 * scale, 1, 8, BI_RLE8))
+                colours = used or 256
+                self.assertLessEqual(colours, 256)
+                self.assertEqual(size + 4 * colours + image_size, len(data),
+                                 "header, colour table and bits, nothing else")
 
-    def test_pixels_are_the_picture_drawn(self):
-        data = self.bitmap()
-        _, width, height, _, _, _, image_size, _, _, used, _ = struct.unpack_from("<IiiHHIIiiII", data)
-        colours = used or 256
-        table = [(data[40 + 4 * i + 2], data[40 + 4 * i + 1], data[40 + 4 * i]) for i in range(colours)]
-        rows = decode_rle8(data[40 + 4 * colours:40 + 4 * colours + image_size], width, height)
-        for row in rows:
-            for index in row:
-                self.assertLess(index, colours, "an index beyond the colour table")
-        picture = [[table[index] for index in row] for row in rows]
-        want_width, want_height, want = read_ppm(self.ppm)
-        self.assertEqual((width, height), (want_width, want_height))
-        for y in range(height):
-            self.assertEqual(picture[y], want[y], "row %d from the top" % y)
-        print("\nWATERMRK: %d bytes (%d colours, %d bytes of RLE8 bits for %d pixels)"
-              % (len(data), colours, image_size, width * height), file=sys.stderr)
+    def test_pixels_are_the_pictures_drawn(self):
+        for name, data in self.bitmaps().items():
+            with self.subTest(name):
+                _, width, height, _, _, _, image_size, _, _, used, _ = struct.unpack_from("<IiiHHIIiiII", data)
+                colours = used or 256
+                table = [(data[40 + 4 * i + 2], data[40 + 4 * i + 1], data[40 + 4 * i]) for i in range(colours)]
+                rows = decode_rle8(data[40 + 4 * colours:40 + 4 * colours + image_size], width, height)
+                for row in rows:
+                    for index in row:
+                        self.assertLess(index, colours, "an index beyond the colour table")
+                picture = [[table[index] for index in row] for row in rows]
+                want_width, want_height, want = read_ppm(self.ppm[name])
+                self.assertEqual((width, height), (want_width, want_height))
+                for y in range(height):
+                    self.assertEqual(picture[y], want[y], "row %d from the top" % y)
+                print("\n%s: %d bytes (%d colours, %d bytes of RLE8 bits for %d pixels)"
+                      % (name, len(data), colours, image_size, width * height), file=sys.stderr)
+
+    def test_the_finer_picture_is_the_same_picture(self):
+        _, _, coarse = read_ppm(self.ppm["WATERMRK"])
+        _, _, fine = read_ppm(self.ppm["WATERMRK2X"])
+        chip = make_watermark
+        mixed = 0
+        for y, row in enumerate(coarse):
+            for x, colour in enumerate(row):
+                block = {fine[2 * y + dy][2 * x + dx] for dy in (0, 1) for dx in (0, 1)}
+                if len(block) == 1:
+                    self.assertEqual(block, {colour}, "the pixels of unit %d, %d" % (x, y))
+                    continue
+                mixed += 1
+                # Finer detail only on the chip's body, whose corners are round and whose emblem is curved.
+                self.assertTrue(chip.CHIP_X <= x < chip.CHIP_X + chip.CHIP_SIZE and
+                                chip.CHIP_Y <= y < chip.CHIP_Y + chip.CHIP_SIZE, "unit %d, %d" % (x, y))
+                self.assertIn(colour, block, "unit %d, %d: a colour of its own" % (x, y))
+        self.assertGreater(mixed, 0, "the finer picture has finer curves")
 
 
 if __name__ == "__main__":
     with open(sys.argv[1], "rb") as f:
         Watermark.exe = f.read()
-    with open(sys.argv[2], "rb") as f:
-        Watermark.ppm = f.read()
+    for name, path in (("WATERMRK", sys.argv[2]), ("WATERMRK2X", sys.argv[3])):
+        with open(path, "rb") as f:
+            Watermark.ppm[name] = f.read()
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -7,9 +7,13 @@ import contextlib
 import datetime
 import os
 import pwd
+import random
+import re
 import shutil
+import string
 import subprocess
 import sys
+import tempfile
 import zoneinfo
 
 import kxwine
@@ -20,9 +24,11 @@ import make_damaged_payload as damaged_payload  # noqa: E402
 
 FILETIMES = os.path.join(kxwine.BUILD, "testbin", "kx_filetimes.exe")
 HOLDFILE = os.path.join(kxwine.BUILD, "testbin", "kx_holdfile.exe")
-# setup.exe with a payload whose stored CRC of this one entry is wrong (extract/CMakeLists.txt).
+# setup.exe with a payload whose stored CRC of one entry is wrong; the build chooses the entry from
+# content/ and names it in badcrc/entry.txt (extract/CMakeLists.txt).
 BADCRC_SETUP = os.path.join(kxwine.BUILD, "setup_badcrc.exe")
-BADCRC_ENTRY = "Include\\kestrix.h"
+with open(os.path.join(kxwine.BUILD, "extract", "badcrc", "entry.txt")) as _entry:
+    BADCRC_ENTRY = _entry.read().strip().replace("/", "\\")
 # setup.exe over damaged payloads of FileCount entries (payload/tests/make_damaged_payload.py):
 # "Outside.txt" names data beyond the image and "Inside01.txt" on are sound; the image ends inside
 # the middle entry after "Sound01.txt" on; the sound entries "Inside00.txt" on behind method 2.
@@ -42,6 +48,12 @@ TIME_ZONES = ("UTC", "Asia/Kolkata")
 
 # Windows counts 100-ns units from 1601-01-01 UTC.
 EPOCH_AS_FILETIME = 116444736000000000
+
+
+def file_count():
+    """FileCount as the build generated it (payload_info.h): the number of entries packed."""
+    with open(os.path.join(kxwine.BUILD, "generated", "payload_info.h")) as f:
+        return int(re.search(r"FileCount\s*=\s*(\d+)", f.read()).group(1))
 
 
 def entries():
@@ -88,7 +100,7 @@ def run_wine(args, cwd, tz="UTC", stdin=None, timeout=120, user=None):
     """Runs a Windows program of the build (args[0]) under Wine; returns (exit code, output)."""
     command = [kxwine.WINE_RUN] + list(args)
     if user is not None:
-        command = user.wrap(command)
+        command = user.wrap([user.wine_run, user.program(args[0])] + list(args[1:]))
     env = wine_env(tz, user)
     result = subprocess.run(command, input=stdin, cwd=cwd, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=timeout)
@@ -136,17 +148,28 @@ def alert(text, ok=True):
 # ---------------------------------------------------------------------------------------------
 # An unprivileged Linux user with a Wine prefix of its own (Wine, run as root, lets a write to a
 # read-only file through).
+#
+# The user may not enter the checkout at all (below a folder of mode 700, as /root or a home folder
+# is), so everything its Wine reaches lives in a place of its own outside the checkout, made for
+# one test and removed after it: its prefix, the Wine scripts, copies of the build's programs that
+# it runs, at the same paths below a build folder of its own, which its prefix maps as the build
+# drive (so setup.exe is K:\setup.exe there too), and the scenario folders below that.
 
 TEST_USER = "kxtest"
+WINE_SCRIPTS = ("wine-run", "wine-env.sh", "wine-prefix")
 
 
 class LinuxUser:
-    def __init__(self, name):
+    def __init__(self, name, place):
+        """The user name with its place, a folder outside the checkout that the user owns."""
         self.name = name
         entry = pwd.getpwnam(name)
         self.uid, self.gid, self.home = entry.pw_uid, entry.pw_gid, entry.pw_dir
-        wine_dir = os.environ.get("KX_WINE_DIR") or os.path.join(kxwine.SOURCE, "build", "wine")
-        self.prefix = os.path.join(wine_dir, "user-" + name)
+        self.place = place
+        self.build = os.path.join(place, "build")
+        self.wine_dir = os.path.join(place, "wine")
+        self.prefix = os.path.join(self.wine_dir, "prefix")
+        self.wine_run = os.path.join(place, "scripts", "wine-run")
 
     def wrap(self, command):
         return self.run_as() + command
@@ -156,7 +179,8 @@ class LinuxUser:
         return ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--init-groups", "--"]
 
     def env(self, env):
-        env = dict(env, HOME=self.home, USER=self.name, LOGNAME=self.name, KX_WINEPREFIX=self.prefix)
+        env = dict(env, HOME=self.home, USER=self.name, LOGNAME=self.name, KX_WINEPREFIX=self.prefix,
+                   KX_BUILD=self.build, KX_WINE_DIR=self.wine_dir)
         env.pop("XAUTHORITY", None)
         return env
 
@@ -166,44 +190,95 @@ class LinuxUser:
             for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
                 os.lchown(name, self.uid, self.gid)
 
+    def can_enter(self, path):
+        """Whether the user can enter and write to the folder path, as the kernel sees it."""
+        return subprocess.run(self.wrap(["test", "-x", path, "-a", "-w", path]), cwd="/").returncode == 0
+
+    def program(self, path):
+        """The user's copy of a program of the build (a path below kxwine.BUILD), made when missing."""
+        copy = os.path.join(self.build, os.path.relpath(path, kxwine.BUILD))
+        if not os.path.exists(copy):
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy2(path, copy)
+            self.give(os.path.join(self.build, os.path.relpath(path, kxwine.BUILD).split(os.sep)[0]))
+        return copy
+
+    def robot(self):
+        """The command that runs the robot as the user (kxwine.run_robot's launch)."""
+        return self.wrap([self.wine_run, self.program(kxwine.ROBOT)])
+
+    def fresh_dir(self):
+        """A new empty scenario folder of the user's, with an 8.3 name as ScenarioTest.fresh_dir's."""
+        scratch = os.path.join(self.build, "scratch")
+        os.makedirs(scratch, exist_ok=True)
+        os.chown(scratch, self.uid, self.gid)
+        while True:
+            path = os.path.join(scratch, "".join(random.choices(string.ascii_uppercase + string.digits, k=8)))
+            try:
+                os.mkdir(path, 0o700)
+                break
+            except FileExistsError:
+                continue
+        os.chown(path, self.uid, self.gid)
+        return path
+
     def start_wine(self):
         """A persistent server of the user's own, and Wine's background processes started by a
         program whose standard handles nobody waits on (they keep them until the server ends)."""
         env = self.env(wine_env())
         env["WINEPREFIX"] = self.prefix
-        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=self.place)
         subprocess.run(self.wrap(["wineserver", "-p"]), env=env, check=True, **quiet)
         subprocess.run(self.wrap(["wine", "cmd", "/c", "exit"]), env=env, timeout=120, **quiet)
 
     def stop_wine(self):
         env = self.env(dict(os.environ, WINEPREFIX=self.prefix))
         subprocess.run(self.wrap(["wineserver", "-k"]), env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+                       stderr=subprocess.DEVNULL, cwd=self.place)
 
 
-def unprivileged_user():
-    """The test user, created if missing (as root), with its own copy of the template prefix; or
-    None when not root and no such user exists."""
+def unprivileged_user(test):
+    """The test user (created when missing) with a place of its own outside the checkout for this
+    test: a copy of the template prefix, the Wine scripts and a build folder. The place is the
+    first of the user's home and the temporary folder that the user can enter; the test is
+    skipped without root (which setpriv needs) or where the user can enter neither."""
+    if os.geteuid() != 0:
+        test.skipTest("running Wine as the user %s needs root" % TEST_USER)
     try:
         pwd.getpwnam(TEST_USER)
     except KeyError:
-        if os.geteuid() != 0:
-            return None
         subprocess.run(["useradd", "--create-home", "--user-group", "--shell", "/bin/sh", TEST_USER], check=True)
-    user = LinuxUser(TEST_USER)
-    if os.geteuid() == 0:
-        os.makedirs(user.home, exist_ok=True)
-        os.chown(user.home, user.uid, user.gid)
-    ready = os.path.join(user.prefix, ".kx-ready")
-    if not (os.path.exists(ready) and os.stat(user.prefix).st_uid == user.uid):
-        if os.geteuid() != 0:
-            return None
-        shutil.rmtree(user.prefix, ignore_errors=True)
-        subprocess.run([os.path.join(kxwine.SOURCE, "scripts", "wine-prefix")],
-                       env=dict(os.environ, KX_WINEPREFIX=user.prefix), check=True)
-        # Debian's Wine records its server's temporary folder (root's, in the template) in the
-        # prefix; without the record the user's Wine makes a folder of its own.
-        with contextlib.suppress(FileNotFoundError):
-            os.remove(os.path.join(user.prefix, "wineserver"))
-        user.give(user.prefix)
+    entry = pwd.getpwnam(TEST_USER)
+    os.makedirs(entry.pw_dir, exist_ok=True)
+    os.chown(entry.pw_dir, entry.pw_uid, entry.pw_gid)
+    user = None
+    for parent in dict.fromkeys((entry.pw_dir, tempfile.gettempdir(), "/tmp")):
+        if not os.path.isdir(parent):
+            continue
+        place = tempfile.mkdtemp(prefix="kx-wine-", dir=parent)
+        os.chown(place, entry.pw_uid, entry.pw_gid)
+        candidate = LinuxUser(TEST_USER, place)
+        if candidate.can_enter(place):
+            user = candidate
+            break
+        shutil.rmtree(place, ignore_errors=True)
+    if user is None:
+        test.skipTest("no folder outside the checkout that the user %s can enter (its home, %s)"
+                      % (TEST_USER, tempfile.gettempdir()))
+    test.addCleanup(shutil.rmtree, user.place, ignore_errors=True)
+    scripts = os.path.dirname(user.wine_run)
+    os.makedirs(scripts)
+    for name in WINE_SCRIPTS:
+        shutil.copy2(os.path.join(kxwine.SOURCE, "scripts", name), scripts)
+    os.makedirs(user.build)
+    os.makedirs(user.wine_dir)
+    # The prefix is made by root from the checkout's template, its build drive mapped to the user's
+    # build folder.
+    subprocess.run([os.path.join(kxwine.SOURCE, "scripts", "wine-prefix")], check=True,
+                   env=dict(os.environ, KX_WINEPREFIX=user.prefix, KX_BUILD=user.build))
+    # Debian's Wine records its server's temporary folder (root's, in the template) in the
+    # prefix; without the record the user's Wine makes a folder of its own.
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(os.path.join(user.prefix, "wineserver"))
+    user.give(user.place)
     return user

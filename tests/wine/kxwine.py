@@ -55,18 +55,18 @@ def one_line(text):
     return text.replace("\n", "\\n").replace("\t", "\\t")
 
 
-def run_robot(script, cwd, timeout=120, env=None, run_as=()):
+def run_robot(script, cwd, timeout=120, env=None, launch=None):
     """Runs the robot on the script text in the directory cwd, which the started program
     inherits as its current directory. env: the environment of the run (a PrivatePrefix's env
-    to run in that prefix; kxextract.wine_env for a time zone or a Linux user). run_as: a
-    command prefix that runs the robot as another Linux user (kxextract.LinuxUser.run_as).
-    Returns (robot exit code, robot output)."""
+    to run in that prefix; kxextract.wine_env for a time zone or a Linux user). launch: the
+    command that starts the robot, when not this build's under scripts/wine-run (as another
+    Linux user: kxextract.LinuxUser.robot). Returns (robot exit code, robot output)."""
     # Files, not pipes: Wine's helper processes (services.exe and the like) that a wine start
     # launches inherit its standard handles and keep a pipe open long after the robot ended.
     with tempfile.TemporaryFile() as script_file, tempfile.TemporaryFile() as output:
         script_file.write(script.encode(ENCODING))
         script_file.seek(0)
-        code = subprocess.run(list(run_as) + [WINE_RUN, ROBOT, "-"], stdin=script_file, stdout=output,
+        code = subprocess.run((launch or [WINE_RUN, ROBOT]) + ["-"], stdin=script_file, stdout=output,
                               stderr=subprocess.STDOUT, cwd=cwd, timeout=timeout, env=env).returncode
         output.seek(0)
         return code, output.read().decode(ENCODING)

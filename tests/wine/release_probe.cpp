@@ -4,7 +4,8 @@
 //   translation "translation LANG CODEPAGE", then "NAME=VALUE" for each string of that
 //   translation's table;
 //   the manifest (an activation context made from resource 1 of type 24, QueryActCtxW): "run level
-//   LEVEL ui access N" and "supported os {GUID}" for each Windows version it names.
+//   LEVEL ui access N", "supported os {GUID}" for each Windows version it names, and "dpi aware
+//   VALUE" (its windowsSettings dpiAware, QueryActCtxSettingsW; "dpi aware none" when unset).
 // Exit code 0, or 1 with the failing call printed.
 #include <windows.h>
 #include <stdio.h>
@@ -95,6 +96,25 @@ static int PrintManifest(const char* path) {
     if (type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS) continue;
     printf("supported os {%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}\n", id.Data1, id.Data2, id.Data3,
            id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+  }
+  // Declared by the headers only for newer Windows versions than the build names: looked up.
+  typedef BOOL(WINAPI * QuerySettings)(DWORD, HANDLE, PCWSTR, PCWSTR, PWSTR, SIZE_T, SIZE_T*);
+  QuerySettings query = reinterpret_cast<QuerySettings>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW")));
+  if (!query) {
+    printf("QueryActCtxSettingsW is missing\n");
+    return 1;
+  }
+  WCHAR dpiAware[64];
+  SIZE_T dpiLength = 0;
+  if (query(0, context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware",
+                           dpiAware, sizeof dpiAware / sizeof dpiAware[0], &dpiLength))
+    printf("dpi aware %ls\n", dpiAware);
+  else if (GetLastError() == ERROR_SXS_KEY_NOT_FOUND)
+    printf("dpi aware none\n");
+  else {
+    printf("QueryActCtxSettingsW(dpiAware) failed: error %lu\n", GetLastError());
+    return 1;
   }
   ReleaseActCtx(context);
   return 0;

@@ -40,7 +40,7 @@ class FaultTest(kxwine.ScenarioTest):
     def run_quick(self, root, steps, exit_code, setup=None, user=None, tz="UTC"):
         script = kxextract.start(setup) + steps + "exit %d\n" % exit_code
         code, output = kxwine.run_robot(script, root, env=kxextract.wine_env(tz, user),
-                                        run_as=user.run_as() if user else ())
+                                        launch=user.robot() if user else None)
         self.assertEqual(code, 0, "robot failed:\n--- script\n%s--- robot\n%s" % (script, output))
 
     def assert_written(self, root, paths):
@@ -146,9 +146,8 @@ class ReadOnlyFile(FaultTest):
     refused. Run as an unprivileged Linux user: as root, Wine lets the write through."""
 
     def setUp(self):
-        self.user = kxextract.unprivileged_user()
-        if self.user is None:
-            self.skipTest("needs root, or the user %s with its own Wine prefix" % kxextract.TEST_USER)
+        self.user = kxextract.unprivileged_user(self)
+        self.user.program(kxwine.SETUP)
         self.addCleanup(self.user.stop_wine)
         self.user.start_wine()
 
@@ -156,7 +155,7 @@ class ReadOnlyFile(FaultTest):
         path = PATHS[len(PATHS) // 2]
         for ok in (True, False):
             with self.subTest(answer="OK" if ok else "Cancel"):
-                root = self.fresh_dir()
+                root = self.user.fresh_dir()
                 old = CONTENT[path] + b"+"
                 local = write(root, path, old, OLD_TIME)
                 os.chmod(local, 0o444)

@@ -31,7 +31,7 @@ class QuickInstall(kxwine.ScenarioTest):
 
     def test_empty_folder_gets_every_file_with_release_stamp(self):
         expected = dict(kxextract.entries())
-        self.assertEqual(len(expected), 80)
+        self.assertEqual(len(expected), kxextract.file_count(), "content/ against the FileCount packed")
         for tz in kxextract.TIME_ZONES:
             with self.subTest(tz=tz):
                 root = self.fresh_dir(tz.replace("/", "-"))

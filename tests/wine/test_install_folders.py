@@ -13,6 +13,7 @@ import kxwizard as wz
 from kxstartmenu import alert, install_script
 
 TOO_LONG_CODE = "000000CE"  # ERROR_FILENAME_EXCED_RANGE
+LIMIT = 259  # a folder whose full path has this many characters or more is neither made nor entered
 LONGEST_MESSAGE = 256
 NOT_FOUND = {  # the tool line of each batch file when detection found nothing
     "bc": "SET PATH=<Borland C/C++ BIN Directory>;%PATH%",
@@ -61,6 +62,24 @@ def links_of(key, place):
     return sm.command_links(key, place.I, "C:\\windows\\system32\\cmd.exe")
 
 
+def refused(base, paths):
+    """The archive paths (with backslashes, in the order given) whose folder below the Windows
+    path base comes to LIMIT characters or more: the folders above it are shorter, so this is
+    the first folder of the chain that is refused."""
+    return [path for path in paths if "\\" in path and len(base) + 1 + path.rindex("\\") >= LIMIT]
+
+
+def folders(root):
+    """Every folder below root, as a relative path with "/"."""
+    return {os.path.relpath(os.path.join(top, name), root).replace(os.sep, "/")
+            for top, names, _ in os.walk(root) for name in names}
+
+
+def folders_of(paths):
+    """The folders that files at these relative paths (with "/") stand in, and those above them."""
+    return {"/".join(path.split("/")[:n]) for path in paths for n in range(1, path.count("/") + 1)}
+
+
 def folder_message(path):
     return shown("Error creating directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
 
@@ -74,10 +93,10 @@ class LongFolders(kxwine.ScenarioTest):
             self.assertEqual(kxwine.read_bytes(os.path.join(folder, *name.split("/"))), data, name)
 
     def installed(self, place, chosen, extra=None, skipped=()):
-        """The installation directory's files: the chosen sets' archive files but those in the
-        skipped top folders, the uninstall page and extra."""
-        files = {path: data for path, data in sm.content_files(chosen).items()
-                 if path.split("/")[0] not in skipped}
+        """The installation directory's files: the chosen sets' archive files but the skipped
+        ones (archive paths), the uninstall page and extra."""
+        skipped = {path.replace("\\", "/") for path in skipped}
+        files = {path: data for path, data in sm.content_files(chosen).items() if path not in skipped}
         files["Uninstall.html"] = sm.uninstall_page(place.M, place.I)
         files.update(extra or {})
         return files
@@ -129,14 +148,15 @@ class LongFolders(kxwine.ScenarioTest):
         install259 = Place(self, install_length=259)
         message = shown("Error creating installation directory %s, Win32 error code: %s" % (install259.I, TOO_LONG_CODE))
         script259 = install_script(install259.I, install259.M, chosen=(), during=alert(message), done=False) + "exit 1\n"
-        # 254: Bin and Lib come to 258 and are made; Docs (259) and Include (262) are refused, so
-        # each of their files is reported and skipped, and the run goes on to its end.
+        # 254: a top folder's path comes to 255 plus its name's length, so with today's content/
+        # Bin and Lib come to 258 and are made, Docs (259) and Include (262) are refused; each
+        # file of a refused folder is reported and skipped, and the run goes on to its end.
         install254 = Place(self, install_length=254)
-        skipped = ("Docs", "Include")
-        refused = [path for path, _ in kxextract.entries() if path.split("\\")[0] in skipped]
-        self.assertEqual(len(refused), 11)
+        written = {path.replace("/", "\\") for path in sm.content_files(())}
+        skipped = refused(install254.I, [path for path, _ in kxextract.entries() if path in written])
+        self.assertTrue(skipped and len(skipped) < len(written), "some files' folders made, others refused")
         during = "".join(alert("Unable to create directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
-                         for path in refused)
+                         for path in skipped)
         script254 = install_script(install254.I, install254.M, chosen=(), during=during)
         self.run_places([(install259, script259), (install254, script254)])
 
@@ -148,20 +168,22 @@ class LongFolders(kxwine.ScenarioTest):
         self.assert_tree(install254.menu, {})
 
     def test_batch_file_path_too_long(self):
-        # 251 with the Visual C++ set: Demomsvc (260) and Include (259) are refused, each file
-        # reported. VarsVC.bat (262) does not fit a path: reported (here the message is too long
-        # to be shown itself) and not written; each command-prompt link's arguments name it and do
-        # not fit either, so the set's folder stays empty.
+        # 251 with the Visual C++ set: with today's content/ Demomsvc (260) and Include (259) are
+        # refused, each file reported. VarsVC.bat (262) does not fit a path: reported (here the
+        # message is too long to be shown itself) and not written; each command-prompt link's
+        # arguments name it and do not fit either, so the set's folder stays empty.
         place = Place(self, install_length=251)
-        refused = [path for path, _ in kxextract.entries() if path.split("\\")[0] in ("Demomsvc", "Include")]
+        written = {path.replace("/", "\\") for path in sm.content_files((205,))}
+        skipped = refused(place.I, [path for path, _ in kxextract.entries() if path in written])
+        self.assertTrue(skipped, "no folder comes to the limit")
         during = "".join(alert("Unable to create directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
-                         for path in refused)
+                         for path in skipped)
         during += alert(shown("Cannot create file %s\\VarsVC.bat, Win32 error code: %s" % (place.I, TOO_LONG_CODE)))
         during += "".join(alert("Error creating shortcut %s.lnk, return code: %d" % (name, sm.TOO_LONG))
                           for name in sm.EXAMPLES)
         self.run_places([(place, install_script(place.I, place.M, chosen=(205,), during=during))])
 
-        self.assert_tree(place.install, {}, self.installed(place, (205,), skipped=("Demomsvc", "Include")))
+        self.assert_tree(place.install, {}, self.installed(place, (205,), skipped=skipped))
         self.assertEqual(os.listdir(place.menu), [sm.SETS["vc"][2]])
         self.assert_tree(place.menu, {})
 
@@ -172,12 +194,13 @@ class LongFolders(kxwine.ScenarioTest):
         # made for them either.
         here = padded(self.fresh_dir(), 242)
         os.makedirs(here)
-        refused = [path for path, _ in kxextract.entries() if path.startswith("Demomsdev\\")]
-        self.assertEqual(len(refused), 19)
+        skipped = refused(kxwine.winpath(here), [path for path, _ in kxextract.entries()])
+        self.assertTrue(skipped, "no folder comes to the limit")
         during = "".join(kxextract.alert("Unable to create directory %s, Win32 error code: %s" % (path, TOO_LONG_CODE))
-                         for path in refused)
+                         for path in skipped)
         code, log = kxwine.run_robot(kxextract.start() + during + "exit 0\n", here)
         self.assertEqual(code, 0, log)
-        self.assertFalse(os.path.exists(os.path.join(here, "Demomsdev")))
-        self.assertEqual(kxwine.tree(here), {path: data for path, data in kxwine.tree(kxwine.CONTENT).items()
-                                             if not path.startswith("Demomsdev/")})
+        skipped = {path.replace("\\", "/") for path in skipped}
+        expected = {path: data for path, data in kxwine.tree(kxwine.CONTENT).items() if path not in skipped}
+        self.assertEqual(kxwine.tree(here), expected)
+        self.assertEqual(folders(here), folders_of(expected), "the folders made")

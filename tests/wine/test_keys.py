@@ -2,7 +2,8 @@
 own (kxkeys.py), the robot only watching the windows to know when the next key may go. A whole
 installation (welcome by Enter, both folders typed, example sets chosen by Tab and Space, the notes,
 Finish, the replace question and the closing message by Enter), checked like the robot-driven
-installations; Enter at once in the folder browsers; Enter on the welcome page reached by Back."""
+installations; Enter at once in the folder browsers; Enter on the welcome page reached by Back;
+Tab and the arrow keys in the replace question."""
 import os
 import unittest
 
@@ -13,7 +14,8 @@ import kxwizard as wz
 import test_install as ti
 
 REPLACE = "Norvale Kestrix Replace File"
-KEPT = "Docs\\Api.txt"  # already in the installation directory, with other bytes: kept by "No"
+# A file of no example set, already in the installation directory with other bytes: kept by "No".
+KEPT = min(sm.content_files(())).replace("/", "\\")
 KEPT_BYTES = b"The user's own notes.\r\n"
 
 
@@ -86,6 +88,22 @@ class Keyboard(kxwine.ScenarioTest):
         script += "xkeys alt+b\n" + page("welcome", "0x3024") + "expect 101 = %s\n" % wz.HEADINGS["welcome"]
         script += "xkeys Return\n" + page("directories", "104") + "xkeys Escape\nexit 0\n"
         kxkeys.drive_keys(self, script)
+
+    def test_the_replace_question_by_keys(self):
+        # Its four texts come first in its template, for a screen reader; the buttons are its only
+        # stops and one group: the focus starts on "No", Tab and the arrow keys go round the four
+        # buttons in their order, and Enter answers with the focused one.
+        root = self.fresh_dir()
+        sm.place(root, [KEPT], KEPT_BYTES)
+        script = "timeout 30\nstart %s\nwindow %s\nexpect 106 ~ %s\nexpect focus 101\n" % (
+            kxwine.command(kxwine.SETUP, "/quick"), REPLACE, KEPT)
+        for keys, focus in [("Tab", 102), ("Tab", 103), ("Tab", 104), ("Tab", 101), ("shift+Tab", 104),
+                            ("Right", 101), ("Right", 102), ("Down", 103), ("Left", 102), ("Up", 101),
+                            ("Left", 104), ("Tab", 101)]:
+            script += "xkeys %s\nexpect focus %d\n" % (keys, focus)
+        script += "xkeys Return\ngone\nexit 0\n"
+        kxkeys.drive_keys(self, script, root)
+        self.assertEqual(kxwine.read_bytes(os.path.join(root, *KEPT.split("\\"))), KEPT_BYTES, "kept by No")
 
 
 if __name__ == "__main__":

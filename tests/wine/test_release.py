@@ -1,6 +1,6 @@
 """What Windows and its tools read of setup.exe itself, through their own calls (release_probe.exe):
 the version resource with the release's numbers and texts, and the manifest's run level and
-Windows versions as an activation context made from it gives them."""
+Windows versions and its DPI awareness as an activation context made from it gives them."""
 import os
 import re
 import subprocess
@@ -47,7 +47,7 @@ def expected_lines(version):
         "ProductName=Norvale Kestrix",
         "ProductVersion=" + version,
         "run level %d ui access 0" % ACTCTX_RUN_LEVEL_REQUIRE_ADMIN,
-    ] + ["supported os " + guid for guid in SUPPORTED_OS]
+    ] + ["supported os " + guid for guid in SUPPORTED_OS] + ["dpi aware true"]
 
 
 class Release(kxwine.ScenarioTest):

@@ -11,6 +11,8 @@ import http.server
 import os
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -157,6 +159,51 @@ class StampHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class SilentServer:
+    """A server on the loopback interface that takes every connection, reads what comes and never
+    answers; it notes the first connection, and its end (the client gone)."""
+
+    def __init__(self):
+        self.sock = socket.create_server(("127.0.0.1", 0))
+        self.connected, self.closed = threading.Event(), threading.Event()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def url(self):
+        return "http://127.0.0.1:%d/" % self.sock.getsockname()[1]
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.connected.set()
+            threading.Thread(target=self.drain, args=(conn,), daemon=True).start()
+
+    def drain(self, conn):
+        with conn:
+            try:
+                while conn.recv(4096):
+                    pass
+            except OSError:
+                pass
+        self.closed.set()
+
+    def close(self):
+        self.sock.close()
+
+
+EARLIER = {"setup-signed.exe": b"MZ an earlier good signed file", "setup-signed.sig": b"its signature"}
+
+
+def earlier_pair(folder):
+    """An earlier run's output in a new folder."""
+    os.makedirs(folder)
+    for name, data in EARLIER.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
 class Signed(kxwine.ScenarioTest):
     @classmethod
     def setUpClass(cls):
@@ -185,7 +232,11 @@ class Signed(kxwine.ScenarioTest):
         self.assertEqual(os.stat(self.signed).st_mode & 0o777, 0o755, "the signed installer keeps its run bit")
 
     def test_same_key_and_sources_give_the_same_bytes(self):
-        again, _ = self.sign_into("again", self.pki.pem())
+        # Over an earlier pair, which a run that passed replaces.
+        earlier_pair(os.path.join(self.folder, "again"))
+        again, again_signature = self.sign_into("again", self.pki.pem())
+        self.assertEqual(kxwine.read_bytes(again_signature), kxwine.read_bytes(self.signature))
+        self.assertEqual(sorted(os.listdir(os.path.dirname(again))), sorted(EARLIER))
         self.assertEqual(kxwine.read_bytes(again), kxwine.read_bytes(self.signed))
         from_pkcs12, _ = self.sign_into("pkcs12", self.pki.pkcs12())
         self.assertEqual(kxwine.read_bytes(from_pkcs12), kxwine.read_bytes(self.signed), "PKCS#12 and PEM")
@@ -206,7 +257,8 @@ class Signed(kxwine.ScenarioTest):
 
     def test_kxpack_lists_the_same(self):
         listing = run([KXPACK, "list", self.signed]).stdout
-        self.assertIn("Bin\\Target.cfg", listing)
+        for path, _ in kxextract.entries():
+            self.assertIn(path, listing)
         self.assertEqual(listing, run([KXPACK, "list", kxwine.SETUP]).stdout)
 
     def test_quick_run_writes_every_file(self):
@@ -227,29 +279,107 @@ class Signed(kxwine.ScenarioTest):
                 done = run([kxwine.WINE_RUN, PROBE, kxwine.winpath(program)])
                 self.assertEqual(done.stdout.strip(), "trust 0x%08x" % want)
 
-    def test_failures_leave_no_output(self):
+    def assert_earlier_pair(self, folder):
+        """The folder holds the earlier pair as it was, and nothing else (no temporary file)."""
+        self.assertEqual(kxwine.tree(folder), {name: data for name, data in EARLIER.items()})
+
+    def test_failures_keep_the_earlier_pair(self):
         bad_checksum = os.path.join(self.folder, "bad-checksum.exe")
         data = bytearray(kxwine.read_bytes(kxwine.SETUP))
         pe = int.from_bytes(data[0x3C:0x40], "little")
         data[pe + 24 + 64] ^= 0xFF  # the optional header's CheckSum
         with open(bad_checksum, "wb") as f:
             f.write(data)
+        server = StampServer(self.pki)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
         cases = [
             ("no key", {}, kxwine.SETUP, "no signing key"),
             ("wrong password", self.pki.pkcs12("wrong-password"), kxwine.SETUP, "could not sign"),
+            ("servers that refuse", dict(self.pki.pem(), SIGN_TIMESTAMP=server.url("/down")), kxwine.SETUP,
+             "no time-stamp server answered"),
             ("bad checksum", self.pki.pem(), bad_checksum, "does not give"),
         ]
         for name, settings, unsigned, message in cases:
             with self.subTest(name):
                 folder = os.path.join(self.folder, name.replace(" ", "-"))
-                os.makedirs(folder)
-                for stale in ("setup-signed.exe", "setup-signed.sig"):
-                    with open(os.path.join(folder, stale), "w") as f:
-                        f.write("from an earlier run")
+                earlier_pair(folder)
                 done, signed, signature = self.sign_into(name.replace(" ", "-"), settings, unsigned, check=False)
-                self.assertNotEqual(done.returncode, 0)
+                self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertIn(message, done.stderr)
-                self.assertEqual(os.listdir(folder), [], "output left by a failed run")
+                self.assert_earlier_pair(folder)
+
+    def test_an_output_that_names_the_input_is_refused(self):
+        # (case, the input, the signed file, the signature, links made first: {link: target}),
+        # each a path below a fresh folder holding a copy of setup.exe as "in.exe" and a folder "d".
+        cases = [
+            ("the same path", "in.exe", "in.exe", "out.sig", {}),
+            ("another spelling", "in.exe", "./d/../in.exe", "out.sig", {}),
+            ("the signature", "in.exe", "out.exe", "d/../in.exe", {}),
+            ("a symbolic link to the input", "in.exe", "link.exe", "out.sig", {"link.exe": "in.exe"}),
+            ("a hard link of the input", "in.exe", "hard.exe", "out.sig", {"hard.exe": None}),
+            ("the input's link itself", "link.exe", "link.exe", "out.sig", {"link.exe": "in.exe"}),
+            ("the file the input's link leads to", "d/link.exe", "in.exe", "out.sig", {"d/link.exe": "../in.exe"}),
+            ("the two outputs the same", "in.exe", "out.exe", "d/../out.exe", {}),
+        ]
+        setup = kxwine.read_bytes(kxwine.SETUP)
+        for case, unsigned, signed, signature, links in cases:
+            with self.subTest(case):
+                folder = tempfile.mkdtemp(prefix="names-", dir=self.folder)
+                os.makedirs(os.path.join(folder, "d"))
+                with open(os.path.join(folder, "in.exe"), "wb") as f:
+                    f.write(setup)
+                for link, target in links.items():
+                    if target is None:
+                        os.link(os.path.join(folder, "in.exe"), os.path.join(folder, link))
+                    else:
+                        os.symlink(target, os.path.join(folder, link))
+                before = {path: os.path.islink(os.path.join(folder, path)) for path in kxwine.tree(folder)}
+                done = run([SIGN] + [os.path.join(folder, path) for path in (unsigned, signed, signature)]
+                           + [kxwine.SOURCE], env=sign_env(**self.pki.pem()), check=False)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn("the same file" if case == "the two outputs the same" else "names the input",
+                              done.stderr)
+                files = kxwine.tree(folder)
+                self.assertEqual(files, {path: setup for path in before}, "the input and its links as they were")
+                self.assertEqual({path: os.path.islink(os.path.join(folder, path)) for path in files}, before)
+
+    def test_a_signal_ends_the_run_at_once(self):
+        # A terminal's Ctrl-C reaches the whole process group in the foreground; a SIGTERM (kill)
+        # reaches the script alone. Either while the script waits on a server that never answers.
+        for case, sig, group in (("Ctrl-C", signal.SIGINT, True), ("SIGTERM", signal.SIGTERM, False)):
+            with self.subTest(case):
+                server = SilentServer()
+                self.addCleanup(server.close)
+                folder = os.path.join(self.folder, "interrupted-" + sig.name)
+                earlier_pair(folder)
+                env = sign_env(SIGN_TIMESTAMP=server.url(), **self.pki.pem())
+                script = subprocess.Popen([SIGN, kxwine.SETUP, os.path.join(folder, "setup-signed.exe"),
+                                           os.path.join(folder, "setup-signed.sig"), kxwine.SOURCE],
+                                          env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.STDOUT, start_new_session=True)
+                self.addCleanup(self.end_group, script)
+                self.assertTrue(server.connected.wait(60), "osslsigncode never reached the server")
+                if group:
+                    os.killpg(script.pid, sig)
+                else:
+                    script.send_signal(sig)
+                # Bounded well below a signing attempt's 120 seconds, which an unheard signal waits out.
+                try:
+                    output = script.communicate(timeout=30)[0].decode()
+                except subprocess.TimeoutExpired:
+                    self.fail("the run went on after %s" % case)
+                self.assertEqual(script.returncode, -sig, output)
+                self.assertTrue(server.closed.wait(30), "osslsigncode still waits on the server")
+                self.assertNotIn("time stamp from", output)
+                self.assert_earlier_pair(folder)
+
+    @staticmethod
+    def end_group(process):
+        """Ends a run that a failed case left behind, with everything it started."""
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(timeout=30)
 
     def test_time_stamp_servers_in_order_and_a_second_round(self):
         server = StampServer(self.pki)

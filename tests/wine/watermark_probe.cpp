@@ -1,15 +1,16 @@
-// Loads the bitmap WATERMRK from the program file given as the first parameter, as the wizard
-// pages' bitmap controls do (LoadImageA, IMAGE_BITMAP, no flags), prints its size and colour depth
-// and writes its pixels, read back with GetDIBits as 32-bit top-down rows (blue, green, red, 0),
-// to the file given as the second parameter. Exit code 0, or 1 with the failing call printed.
+// Loads a bitmap (WATERMRK, or the name given as the third parameter) from the program file given
+// as the first parameter, as the wizard pages' bitmap controls do (LoadImageA, IMAGE_BITMAP, no
+// flags), prints its size and colour depth and writes its pixels, read back with GetDIBits as
+// 32-bit top-down rows (blue, green, red, 0), to the file given as the second parameter. Exit
+// code 0, or 1 with the failing call printed.
 #include <windows.h>
 #include <stdio.h>
 
 static unsigned char Pixels[4 * 1024 * 1024];
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    printf("usage: watermark_probe PROGRAM.EXE OUT.bgrx\n");
+  if (argc != 3 && argc != 4) {
+    printf("usage: watermark_probe PROGRAM.EXE OUT.bgrx [NAME]\n");
     return 2;
   }
   HMODULE module = LoadLibraryExA(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     printf("LoadLibraryExA failed: error %lu\n", GetLastError());
     return 1;
   }
-  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(module, "WATERMRK", IMAGE_BITMAP, 0, 0, 0));
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(module, argc == 4 ? argv[3] : "WATERMRK", IMAGE_BITMAP, 0, 0, 0));
   if (!bitmap) {
     printf("LoadImageA failed: error %lu\n", GetLastError());
     return 1;

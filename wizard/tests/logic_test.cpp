@@ -257,4 +257,68 @@ TEST(BrowserRoot, InsideTheFolderOnAPathBoundary) {
     EXPECT_EQ(IsInsideFolder(c.path.c_str(), c.folder.c_str()), c.inside) << c.path << " in " << c.folder;
 }
 
+// The watermark's scaling by area, on pictures small enough to work out by hand. Pixels are
+// 0x00RRGGBB; Pixel() builds one from its three colours.
+unsigned int Pixel(unsigned int red, unsigned int green, unsigned int blue) { return red << 16 | green << 8 | blue; }
+
+std::vector<unsigned int> Scaled(const std::vector<unsigned int>& source, int width, int height, int toWidth,
+                                 int toHeight) {
+  // One pixel more than the target, filled with garbage: every target pixel is written, none past it.
+  std::vector<unsigned int> target(toWidth * toHeight + 1, 0xDEADBEEF);
+  ScalePicture(source.data(), width, height, target.data(), toWidth, toHeight);
+  EXPECT_EQ(target.back(), 0xDEADBEEFu) << "written past the target";
+  target.pop_back();
+  return target;
+}
+
+TEST(ScalePicture, AreaMeansOfSmallPictures) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned int> source;
+    int width, height, toWidth, toHeight;
+    std::vector<unsigned int> want;
+  } cases[] = {
+      {"the same size: a copy, the unused byte cleared", {0xFF102030, 0x00405060}, 2, 1, 2, 1,
+       {0x102030, 0x405060}},
+      {"2 x 2 to one pixel: the mean of each colour, rounded", {Pixel(1, 0, 10), Pixel(0, 0, 20),
+       Pixel(0, 0, 30), Pixel(0, 255, 40)}, 2, 2, 1, 1, {Pixel(0, 64, 25)}},
+      {"3 to 2 across: the middle pixel shared half and half", {0, 90, 180}, 3, 1, 2, 1, {30, 150}},
+      {"3 to 2 down, the same", {0, 90, 180}, 1, 3, 1, 2, {30, 150}},
+      {"2 to 3 across: the middle target pixel half of each", {Pixel(0, 0, 0), Pixel(120, 60, 240)}, 2, 1, 3,
+       1, {Pixel(0, 0, 0), Pixel(60, 30, 120), Pixel(120, 60, 240)}},
+      {"one pixel stretched to 3 x 2", {Pixel(7, 8, 9)}, 1, 1, 3, 2, std::vector<unsigned int>(6, Pixel(7, 8, 9))},
+      {"each way on its own: 4 x 1 halved across, kept down", {0, 100, 200, 250}, 4, 1, 2, 1, {50, 225}},
+      {"an edge on a target boundary stays sharp", {0, 0, 255, 255, 0, 0, 255, 255}, 4, 2, 2, 1, {0, 255}},
+      {"an edge between target pixels is shared", {0, 0, 255, 255}, 4, 1, 3, 1, {0, 128, 255}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Scaled(c.source, c.width, c.height, c.toWidth, c.toHeight), c.want) << c.what;
+}
+
+// The watermark's own sizes: from its 240 x 520 picture to the pixels of its place at 120, 144
+// and 192 dots per inch and beyond 200 %. A plain colour stays that colour, and the picture's
+// mean colour stays within the rounding of one step.
+TEST(ScalePicture, WatermarkSizesKeepColourAndMean) {
+  const int width = 240, height = 520;
+  std::vector<unsigned int> plain(width * height, Pixel(0x12, 0x34, 0x56)), noisy(width * height);
+  unsigned int seed = 12345;
+  for (unsigned int& pixel : noisy) {
+    seed = seed * 1103515245 + 12345;
+    pixel = seed >> 8 & 0xFFFFFF;
+  }
+  auto mean = [](const std::vector<unsigned int>& picture, int c) {
+    double sum = 0;
+    for (unsigned int pixel : picture) sum += pixel >> (8 * c) & 0xFF;
+    return sum / picture.size();
+  };
+  const int sizes[][2] = {{140, 320}, {180, 390}, {240, 520}, {241, 519}, {300, 650}};
+  for (const auto& size : sizes) {
+    EXPECT_EQ(Scaled(plain, width, height, size[0], size[1]),
+              std::vector<unsigned int>(size[0] * size[1], Pixel(0x12, 0x34, 0x56)))
+        << size[0] << " x " << size[1];
+    std::vector<unsigned int> scaled = Scaled(noisy, width, height, size[0], size[1]);
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(mean(scaled, c), mean(noisy, c), 0.5) << size[0] << " x " << size[1];
+  }
+}
+
 }  // namespace
