@@ -776,7 +776,7 @@ void StepExit(const char* expected) {
 // method's window of a thread that has one.
 bool IsSystemHelperWindow(HWND window) {
   char name[64];
-  ClassOf(window, name);
+  if (!GetClassNameA(window, name, sizeof name)) return !IsWindow(window);  // destroyed meanwhile
   return !IsWindowVisible(window) && (strcmp(name, "OleMainThreadWndClass") == 0 || strcmp(name, "IME") == 0);
 }
 
@@ -800,8 +800,10 @@ void StepWindowless(const char* expected) {
     for (int i = 0; i < now.count; i++) {
       if (IsSystemHelperWindow(now.items[i])) continue;
       Current = now.items[i];
+      char name[64];
+      ClassOf(Current, name);
       PrintTexts("window", Current);
-      Fail("a window of the program appeared");
+      Fail("a window of the program appeared: class %s, %s", name, IsWindowVisible(Current) ? "visible" : "hidden");
     }
     if (ended) break;
     if (GetTickCount() - start > DeadlineMs) Fail("the process did not end");

@@ -20,6 +20,16 @@ SUFFIX = "Norvale Kestrix Evaluation Kit"
 ALL_SETS = (105, 205, 305, 405)
 OPTION_OF_BOX = {105: "ide", 205: "vc", 305: "bc", 405: "wat"}
 LINE = re.compile(r"^ {0,4}\d+\.\d{3}  (.*)\r$")
+# The archive's entries in directory order, and what the log says of a file written or replaced.
+ENTRIES = kxextract.entries()
+SIZE = {path: len(data) for path, data in ENTRIES}
+FIRST = ENTRIES[0][0]
+
+
+def logged_file(path, how="written"):
+    return "file %s: %s (%d bytes)" % (how, path, SIZE[path])
+
+
 NOTE = {box: "message not shown: " + kxwine.one_line(kxwizard.WARNINGS[key])
         for box, key in ((105, "ide"), (205, "vc"), (305, "borland"), (405, "watcom"))}
 
@@ -119,7 +129,7 @@ class Silent(LogTest):
         cases = {
             # name: (prepare(run), extra parameters, setup, exit code, expected events)
             "notes only": (None, ["/examples=ide,vc"], None, 0,
-                           [NOTE[105], NOTE[205], "example sets: ide,vc", "file written: Docs\\Api.txt (7376 bytes)",
+                           [NOTE[105], NOTE[205], "example sets: ide,vc", logged_file("Docs\\Api.txt"),
                             "message not shown: Norvale Kestrix Installation Complete"]),
             # CREATE_NEW finds the folder as an existing file, which cannot be read for the
             # comparison; with /replace=all the create itself is refused.
@@ -128,24 +138,24 @@ class Silent(LogTest):
                                             "00000005",
                                             "message not shown: Error reading existing file Docs\\Api.txt, Win32 error "
                                             "code: 00000005",
-                                            "file written: Docs\\Overview.txt (8406 bytes)"]),
+                                            logged_file("Docs\\Overview.txt")]),
             "a folder where a file goes, all replaced": (lambda r: os.makedirs(os.path.join(r.install, "Docs", "Api.txt")),
                                                          ["/replace=all"], None, 2,
                                                          ["file failed: Docs\\Api.txt, Win32 error code: 00000005",
                                                           "message not shown: Access denied writing file Docs\\Api.txt, "
                                                           "skipping",
-                                                          "file written: Docs\\Overview.txt (8406 bytes)"]),
+                                                          logged_file("Docs\\Overview.txt")]),
             "a file where a folder goes": (lambda r: sm.place(r.install, ["Include"]), [], None, 2,
                                            ["file failed: Include\\kestrix.h, Win32 error code: 000000B7",
                                             "message not shown: Unable to create directory Include\\kestrix.h, "
                                             "Win32 error code: 000000B7",
-                                            "file written: Lib\\Kestrix.def (3591 bytes)"]),
+                                            logged_file("Lib\\Kestrix.def")]),
             "a different file kept": (lambda r: sm.place(r.install, [big[0]], b"old"), [], None, 0,
                                       ["existing files that differ: kept (/replace=no)",
-                                       "file kept: Docs\\Api.txt (differs, 3 bytes against 7376; /replace=no)"]),
+                                       "file kept: Docs\\Api.txt (differs, 3 bytes against %d; /replace=no)" % SIZE["Docs\\Api.txt"]]),
             "a different file replaced": (lambda r: sm.place(r.install, [big[0]], b"old"), ["/replace=ALL"], None, 0,
                                           ["existing files that differ: replaced (/replace=all)",
-                                           "file replaced: Docs\\Api.txt (7376 bytes)"]),
+                                           logged_file("Docs\\Api.txt", "replaced")]),
             "an identical file kept": (lambda r: sm.place(r.install, [big[0]], big[1]), [], None, 0,
                                        ["file kept: Docs\\Api.txt (identical)"]),
             "no COMSPEC": (None, ["/examples=bc", "env"], None, 0,
@@ -194,8 +204,8 @@ class Silent(LogTest):
         self.small_disk(run.install, 0)
         self.drive(silent(*run.params("/examples=none")) + "windowless 2\n", run.root)
         found = run.events()
-        self.assert_log(found, 2, "file failed: Bin\\Target.cfg, 0 of 2165 bytes written, Win32 error code: 00000070",
-                        "message not shown: Unable to write file Bin\\Target.cfg, Win32 error code: 00000070",
+        self.assert_log(found, 2, "file failed: %s, 0 of %d bytes written, Win32 error code: 00000070" % (FIRST, SIZE[FIRST]),
+                        "message not shown: Unable to write file %s, Win32 error code: 00000070" % FIRST,
                         "message not shown: Unable to write file Uninstall.html, Win32 error code: 00000070",
                         "message not shown: Norvale Kestrix Installation Complete")
 
@@ -318,7 +328,7 @@ class Logs(LogTest):
                         "installation folder: " + run.I, "Start-menu folder: " + run.M, "example sets: ide",
                         "existing files that differ: asked", "phase: Decompressing...",
                         "phase: Creating Directories...", "folder made: " + run.I, "phase: Copying Files...",
-                        "file written: Bin\\Target.cfg (2165 bytes)",
+                        logged_file(FIRST),
                         "file written: %s\\Uninstall.html (%d bytes)" % (run.I, len(sm.uninstall_page(run.M, run.I))),
                         "folder made: " + run.M,
                         "shortcut made: %s\\Uninstall.lnk, target %s\\Uninstall.html, arguments none" % (run.M, run.I),
@@ -342,8 +352,8 @@ class Logs(LogTest):
         steps += kxextract.alert("Error reading existing file Lib\\Kestrix.def, Win32 error code: 00000005") + "exit 0\n"
         self.drive(steps, folder)
         found = events(log)
-        self.assert_log(found, 0, "file written: Bin\\Target.cfg (2165 bytes)",
-                        "answered Yes", "file replaced: Docs\\Api.txt (7376 bytes)",
+        self.assert_log(found, 0, logged_file(FIRST),
+                        "answered Yes", logged_file("Docs\\Api.txt", "replaced"),
                         "file failed: Lib\\Kestrix.def, existing file unreadable, Win32 error code: 00000005",
                         "message shown: Error reading existing file Lib\\Kestrix.def, Win32 error code: 00000005",
                         "answered OK")
@@ -353,7 +363,8 @@ class Logs(LogTest):
     def test_a_killed_run_leaves_its_log(self):
         # The run is ended while the replace question waits: the log holds every line up to it.
         folder = self.fresh_dir()
-        sm.place(folder, ["Include\\kxtypes.h"], b"old")
+        changed, before = ENTRIES[-1][0], ENTRIES[-2][0]
+        sm.place(folder, [changed], b"old")
         log = os.path.join(folder, "Docs.log")
         steps = "timeout 30\nstart %s\n" % kxwine.command(kxwine.SETUP, "/quick", '/log="%s"' % kxwine.winpath(log))
         steps += "window Norvale Kestrix Replace File\n"  # the script ends here: the robot ends the program
@@ -361,8 +372,8 @@ class Logs(LogTest):
         self.assertEqual(code, 1, output)
         self.assertIn("the script ended while the program still runs", output)
         found = events(log)
-        self.assertEqual(found[-2], "file written: Include\\kxtimer.h (2506 bytes)")
-        self.assertTrue(found[-1].startswith("replace question: Include\\kxtypes.h 3 bytes "), found[-1])
+        self.assertEqual(found[-2], logged_file(before))
+        self.assertTrue(found[-1].startswith("replace question: %s 3 bytes " % changed), found[-1])
 
     def test_a_log_that_cannot_be_opened(self):
         # Nothing is written: in a silent run no window either, elsewhere the box first.
