@@ -26,8 +26,10 @@ host: deps
 	@cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(HOST) -j $(JOBS)
 
+# The tool chain file is read when the build folder is made, and only then: given again, CMake
+# would warn that it went unused.
 win32: host
-	@cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	@cmake -S . -B $(WIN32) $(if $(wildcard $(WIN32)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) \
 	    -DCMAKE_BUILD_TYPE=MinSizeRel -DKXPACK="$(CURDIR)/$(HOST)/kxpack" >/dev/null
 	@cmake --build $(WIN32) -j $(JOBS)
 

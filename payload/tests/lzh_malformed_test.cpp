@@ -37,6 +37,34 @@ std::vector<uint8_t> DecodeAny(const std::vector<uint8_t>& input, uint32_t capac
 // Short main codes: 'a', 'b', 'c' and matches of 3 and 5.
 Code Abc() { return ChainCode({'a', 'b', 'c', 256, 258}, 510); }
 
+// "abcabc" in one block whose length code has a short-form length starting at bit k of a byte
+// (k bits read modulo 8) with its ones filling the span: 111, the 29 - k ones the count sees and
+// a 1 after them that closes it (36 - k: unused). The length code: 2 and 3 of 2 bits (00, 01),
+// 0, 4, 5 and 6 of 3 (100 to 111), then unused lengths 0 (000, 3 bits each) that move the long
+// one from bit 44 on to bit k.
+std::function<void(StreamWriter&)> LongLengthAtBit(unsigned k) {
+  unsigned zeros = 0;
+  while ((44 + 3 * zeros) % 8 != k) zeros++;
+  return [k, zeros](StreamWriter& w) {
+    w.Bits(4, 16);
+    w.Bits(8 + zeros, 5);
+    for (unsigned length : {3u, 0u, 2u}) w.ShortLength(length);
+    w.Bits(0, 2);  // no zero run
+    for (unsigned length : {2u, 3u, 3u, 3u}) w.ShortLength(length);
+    for (unsigned z = 0; z < zeros; z++) w.ShortLength(0);
+    w.Bits(7, 3), w.Bits((1u << (30 - k)) - 1, 30 - k);
+    // The main code of 259 lengths: 'a' 1, 'b' 2, 'c' 3, 256 and 258 4 bits (0, 10, 110, 1110, 1111).
+    w.Bits(259, 9);
+    w.Bits(0b00, 2), w.Bits(97 - 20, 9);                    // 97 zeros
+    w.Bits(0b01, 2), w.Bits(0b101, 3), w.Bits(0b110, 3);    // 1, 2, 3
+    w.Bits(0b00, 2), w.Bits(156 - 20, 9);                   // 156 zeros
+    w.Bits(0b111, 3), w.Bits(0b100, 3), w.Bits(0b111, 3);   // 4, 0, 4
+    w.Bits(0, 4), w.Bits(2, 4);                             // the distance code: class 2 alone
+    w.Bits(0b0, 1), w.Bits(0b10, 2), w.Bits(0b110, 3);      // a b c
+    w.Bits(0b1110, 4), w.Bits(0, 1);                        // a match of 3 from 3 bytes back
+  };
+}
+
 struct MalformedCase {
   const char* Name;
   uint32_t ImageSize;
@@ -114,26 +142,19 @@ const MalformedCase MalformedCases[] = {
     // The ones of a short-form length are counted within 32 - k bits of the field's start, k being
     // the bits read modulo 8: at most 29 - k ones, and the bit after them closes the field.
     {"a short-form length at bit 4 of a byte counts 25 ones, and a 1 after them closes it", 6, 6,
-     [](StreamWriter& w) {
-       // "abcabc" in one block. The length code: 2 and 3 of 2 bits (00, 01), 0, 4, 5 and 6 of 3
-       // (100 to 111), and an eighth length 111, 25 ones, 1 (32: unused) from bit 44 on.
-       w.Bits(4, 16);
-       w.Bits(8, 5);
-       for (unsigned length : {3u, 0u, 2u}) w.ShortLength(length);
-       w.Bits(0, 2);  // no zero run
-       for (unsigned length : {2u, 3u, 3u, 3u}) w.ShortLength(length);
-       w.Bits(7, 3), w.Bits((1u << 26) - 1, 26);
-       // The main code of 259 lengths: 'a' 1, 'b' 2, 'c' 3, 256 and 258 4 bits (0, 10, 110, 1110, 1111).
-       w.Bits(259, 9);
-       w.Bits(0b00, 2), w.Bits(97 - 20, 9);                    // 97 zeros
-       w.Bits(0b01, 2), w.Bits(0b101, 3), w.Bits(0b110, 3);    // 1, 2, 3
-       w.Bits(0b00, 2), w.Bits(156 - 20, 9);                   // 156 zeros
-       w.Bits(0b111, 3), w.Bits(0b100, 3), w.Bits(0b111, 3);   // 4, 0, 4
-       w.Bits(0, 4), w.Bits(2, 4);                             // the distance code: class 2 alone
-       w.Bits(0b0, 1), w.Bits(0b10, 2), w.Bits(0b110, 3);      // a b c
-       w.Bits(0b1110, 4), w.Bits(0, 1);                        // a match of 3 from 3 bytes back
-     },
-     "abcabc"},
+     LongLengthAtBit(4), "abcabc"},
+    {"a short-form length at bit 1 of a byte counts 28 ones, and a 1 after them closes it", 6, 6,
+     LongLengthAtBit(1), "abcabc"},
+    {"a short-form length at bit 2 of a byte counts 27 ones, and a 1 after them closes it", 6, 6,
+     LongLengthAtBit(2), "abcabc"},
+    {"a short-form length at bit 3 of a byte counts 26 ones, and a 1 after them closes it", 6, 6,
+     LongLengthAtBit(3), "abcabc"},
+    {"a short-form length at bit 5 of a byte counts 24 ones, and a 1 after them closes it", 6, 6,
+     LongLengthAtBit(5), "abcabc"},
+    {"a short-form length at bit 6 of a byte counts 23 ones, and a 1 after them closes it", 6, 6,
+     LongLengthAtBit(6), "abcabc"},
+    {"a short-form length at bit 7 of a byte counts 22 ones, and a 1 after them closes it", 6, 6,
+     LongLengthAtBit(7), "abcabc"},
     {"a short-form length at a byte's start counts 29 ones, and a 1 after them closes it", 1, 1,
      [](StreamWriter& w) {
        // The length code's second length: 111 from bit 24 on and 31 ones, of which the 30th closes it.

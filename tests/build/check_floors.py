@@ -8,8 +8,10 @@ A folder is a top-level folder of the tree, or a folder below one that FLOORS na
 (the parts of a host tool); its tests/ belong to it. FLOORS places every folder that holds C, C++
 or resource sources, top floor first. A file may include a file of its own folder, of a lower
 floor, or of another folder on its own floor as long as no chain of includes leads back (two
-folders of one floor never include each other). It fails:
+folders of one floor never include each other); the folders of a floor that APART names include
+no other folder of it at all. It fails:
   - an include of a folder on a higher floor (upward);
+  - an include between two folders of a floor that stand apart;
   - a cycle of folders, two that include each other or a longer ring;
   - an include that names no file of the tree and is not a generated header;
   - a source in a folder that is on no floor (a new folder needs its place here), also a new
@@ -24,8 +26,7 @@ import tempfile
 # Top to bottom.
 FLOORS = [
     ("the host tools' command lines, the tests and the benchmarks", ["tools", "tests", "bench"]),
-    ("the payload builder's reader", ["tools/kxpack/reader"]),
-    ("the payload builder's image and container", ["tools/kxpack/builder"]),
+    ("the payload builder's reader and its image and container", ["tools/kxpack/reader", "tools/kxpack/builder"]),
     ("the -lh5- encoder", ["tools/kxpack/encoder"]),
     ("the payload builder's shared helpers", ["tools/kxpack/common"]),
     ("the run sequence", ["driver"]),
@@ -33,6 +34,10 @@ FLOORS = [
     ("the base and the resource ids", ["base", "resources"]),
     ("the payload format", ["payloadformat"]),
 ]
+
+# Floors whose folders stand apart, each on what lies below: what reads payloads back does not
+# stand on what makes them (both take the image's layout from tools/kxpack/common).
+APART = {"the payload builder's reader and its image and container"}
 
 # Headers the build writes (into its generated/ folder), with the folder they count as.
 GENERATED = {"payload_info.h": "payloadformat", "version.h": "resources"}
@@ -132,6 +137,9 @@ def check(root):
                 if FLOOR_OF[to_folder] < FLOOR_OF[folder]:
                     faults.append(f"{where}: #include \"{name}\" runs upward, from {folder}/ "
                                   f"({FLOORS[FLOOR_OF[folder]][0]}) to {to_folder}/ ({FLOORS[FLOOR_OF[to_folder]][0]})")
+                elif FLOOR_OF[to_folder] == FLOOR_OF[folder] and FLOORS[FLOOR_OF[folder]][0] in APART:
+                    faults.append(f"{where}: #include \"{name}\" runs from {folder}/ to {to_folder}/ beside it, "
+                                  f"which stand apart ({FLOORS[FLOOR_OF[folder]][0]})")
                 edges.setdefault((folder, to_folder), where)
 
     faults.extend(cycles(edges))
@@ -187,13 +195,14 @@ SOUND = {
     "wizard/wizard.cpp": '#include "wizard.h"\n#include "toolchain.h"\n',
     "driver/run.cpp": '#include "base.h"\n#include "../extract/extract.h"\n',
     "tools/kxpack/common/jobs.h": "",
+    "tools/kxpack/common/image_format.h": "",
     "tools/kxpack/common/tests/support.h": "",
     "tools/kxpack/encoder/lh5_encode.h": "",
     "tools/kxpack/encoder/lh5_parse.cpp": '#include "lh5_encode.h"\n#include "jobs.h"\n',
     "tools/kxpack/encoder/tests/lh5_test.cpp": '#include "lh5_encode.h"\n#include "payload.h"\n',
-    "tools/kxpack/builder/image_build.h": '#include "lh5_encode.h"\n',
+    "tools/kxpack/builder/image_build.h": '#include "lh5_encode.h"\n#include "image_format.h"\n',
     "tools/kxpack/builder/tests/build_test.cpp": '#include "image_build.h"\n#include "support.h"\n',
-    "tools/kxpack/reader/payload_read.cpp": '#include "image_build.h"\n#include "payload.h"\n',
+    "tools/kxpack/reader/payload_read.cpp": '#include "image_format.h"\n#include "payload.h"\n',
     "tools/kxpack/kxpack.cpp": '#include "payload.h"\n#include "payload_read.h"\n#include "image_build.h"\n',
     "tools/kxpack/reader/payload_read.h": "",
     "tools/kxpack/tests/cli_test.cpp": '#include "payload_read.h"\n#include "support.h"\n',
@@ -229,7 +238,14 @@ CASES = [
     ("an encoder test reads with the reader", {"tools/kxpack/encoder/tests/lh5_test.cpp": '#include "payload_read.h"\n'},
      'tools/kxpack/encoder/tests/lh5_test.cpp:1: #include "payload_read.h" runs upward, from tools/kxpack/encoder/'),
     ("the builder reads with the reader", {"tools/kxpack/builder/image_build.h": '#include "payload_read.h"\n'},
-     "from tools/kxpack/builder/ (the payload builder's image and container) to tools/kxpack/reader/"),
+     'tools/kxpack/builder/image_build.h:1: #include "payload_read.h" runs from tools/kxpack/builder/ to '
+     "tools/kxpack/reader/ beside it, which stand apart"),
+    ("the reader stands on the builder", {"tools/kxpack/reader/payload_read.cpp": '#include "image_build.h"\n'},
+     'tools/kxpack/reader/payload_read.cpp:1: #include "image_build.h" runs from tools/kxpack/reader/ to '
+     "tools/kxpack/builder/ beside it"),
+    ("a reader test builds its fixture with the builder",
+     {"tools/kxpack/reader/tests/read_test.cpp": '#include "payload_read.h"\n#include "image_build.h"\n'},
+     'tools/kxpack/reader/tests/read_test.cpp:2: #include "image_build.h" runs from tools/kxpack/reader/'),
     ("a shared helper uses the encoder", {"tools/kxpack/common/jobs.h": '#include "lh5_encode.h"\n'},
      "runs upward, from tools/kxpack/common/"),
     ("a part of the builder on no floor", {"tools/kxpack/cache/cache.cpp": '#include "jobs.h"\n'},

@@ -28,6 +28,7 @@ const char kUsage[] =
     "usage: kxpack pack DIR -o FILE [--header H] [--smallest] [--directory-order]\n"
     "                   [--corrupt-crc PATH]...\n"
     "       kxpack list FILE\n"
+    "       kxpack verify FILE\n"
     "       kxpack unpack FILE -C DIR\n"
     "       kxpack decode FILE -o IMAGE\n"
     "       kxpack --help | --version\n";
@@ -68,10 +69,15 @@ const char kHelp[] =
     "                         its data unchanged, giving a payload that fails the installer's\n"
     "                         CRC check; may be given more than once.\n"
     "list FILE\n"
-    "    FILE is a container or a PE file (setup.exe) that carries one; list, unpack and decode\n"
-    "    refuse any other file as neither. Prints each entry's size, CRC and path (\"= PATH\": shares\n"
+    "    FILE is a container or a PE file (setup.exe) that carries one; list, verify, unpack and\n"
+    "    decode refuse any other file as neither, and a container that declares a larger image\n"
+    "    than its stream can give (a block header takes at least 52 bits and gives at most 65535\n"
+    "    symbols of at most 256 bytes). Prints each entry's size, CRC and path (\"= PATH\": shares\n"
     "    the data block of that earlier entry) and a summary; checks every CRC and that every\n"
     "    entry lies inside the image.\n"
+    "verify FILE\n"
+    "    Checks FILE as list does and prints one line: exit code 0 when every entry's CRC holds\n"
+    "    and nothing else is wrong, 1 when not (list then names what fails).\n"
     "unpack FILE -C DIR\n"
     "    Writes every entry under DIR (created if missing; '\\' becomes '/'), refusing paths that\n"
     "    would leave DIR: absolute, with a drive letter, \"..\", or through a symbolic link.\n"
@@ -85,6 +91,8 @@ const char kHelp[] =
     "NUL per entry), then the data. Container: u8 method 0, u32 image size, -lh5- stream.\n"
     "list and unpack also check the directory CRC, the paths and that the data blocks fill the\n"
     "image back to back.\n"
+    "\n"
+    "A report lists at most 20 problems, then how many more there are.\n"
     "\n"
     "Exit codes: 0 success, 1 bad input, a refusal or a failed check, 2 usage error.\n";
 
@@ -143,6 +151,12 @@ void ExpectPositional(const Args& args, size_t count, const char* what) {
 
 void Report(const std::string& file, const std::string& message) {
   std::fprintf(stderr, "kxpack: %s: %s\n", file.c_str(), message.c_str());
+}
+
+// A report's problems: the first kKeptProblems are printed (a badly damaged input can have one
+// per entry or file; the first ones show what happened), then how many more there are.
+void ReportMore(const std::string& file, size_t total) {
+  if (total > kKeptProblems) Report(file, "... and " + std::to_string(total - kKeptProblems) + " more problems");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,7 +231,9 @@ int Pack(int argc, char** argv) {
 
   TreeScan scan = ScanTree(root);
   if (!scan.problems.empty()) {
-    for (const TreeProblem& p : scan.problems) Report(p.diskPath, p.message);
+    for (size_t i = 0; i < scan.problems.size() && i < kKeptProblems; ++i)
+      Report(scan.problems[i].diskPath, scan.problems[i].message);
+    ReportMore(root, scan.problems.size());
     Report(root, "refused (" + std::to_string(scan.problems.size()) + " problem" +
                      (scan.problems.size() == 1 ? "" : "s") + "); nothing written");
     return kExitBad;
@@ -311,14 +327,11 @@ OpenedPayload OpenPayload(const std::string& file) {
   return p;
 }
 
-// Prints the walk's problems (a badly damaged image can have one per entry: the first 20 are
-// enough to see what happened) and gives the exit code.
+// Prints the walk's problems, capped, and gives the exit code.
 int ReportProblems(const std::string& file, const DirectoryWalk& walk, size_t extra) {
-  const size_t shown = 20;
-  for (size_t i = 0; i < walk.problems.size() && i < shown; ++i) Report(file, walk.problems[i]);
-  if (walk.problems.size() > shown)
-    Report(file, "... and " + std::to_string(walk.problems.size() - shown) + " more problems");
-  return walk.problems.empty() && extra == 0 ? kExitOk : kExitBad;
+  for (const std::string& problem : walk.problems) Report(file, problem);
+  ReportMore(file, walk.problemCount);
+  return walk.problemCount == 0 && extra == 0 ? kExitOk : kExitBad;
 }
 
 int List(int argc, char** argv) {
@@ -414,13 +427,38 @@ int Unpack(int argc, char** argv) {
               WriteEntry(root + "/" + relative, e.Data, e.DataSize, &why);
     if (ok) {
       ++written;
-    } else {
+    } else if (++failed <= kKeptProblems) {
       Report(file, std::string(e.Path) + ": not written: " + why);
-      ++failed;
     }
   }
+  ReportMore(file, failed);
   std::printf("kxpack: %s: wrote %zu of %zu entries\n", root.c_str(), written, p.walk.entries.size());
   return ReportProblems(file, p.walk, failed);
+}
+
+// One line: every entry's CRC holds and the walk finds nothing else, or what fails.
+int Verify(int argc, char** argv) {
+  Args args = ParseArgs(argc, argv, 2, {});
+  ExpectPositional(args, 1, "one payload file");
+  const std::string& file = args.positional[0];
+  OpenedPayload p = OpenPayload(file);
+  const DirectoryWalk& walk = p.walk;
+  size_t crcFailed = 0;
+  for (const WalkedEntry& w : walk.entries) crcFailed += w.entry.DataInImage && w.computedCrc != w.entry.DataCrc;
+  if (walk.problemCount == 0) {
+    std::printf("kxpack: %s: %zu entries, every CRC holds\n", file.c_str(), walk.entries.size());
+    return kExitOk;
+  }
+  const std::string seeList = "kxpack list " + file + " shows them";
+  if (crcFailed == walk.problemCount)
+    Report(file, std::to_string(crcFailed) + " of " + std::to_string(walk.entries.size()) +
+                     " entries fail the CRC check; " + seeList);
+  else
+    Report(file, "damaged: " + walk.problems[0] +
+                     (walk.problemCount > 1
+                          ? " (and " + std::to_string(walk.problemCount - 1) + " more problems; " + seeList + ")"
+                          : ""));
+  return kExitBad;
 }
 
 int Decode(int argc, char** argv) {
@@ -467,6 +505,7 @@ int Main(int argc, char** argv) {
     }
   if (command == "pack") return Pack(argc, argv);
   if (command == "list") return List(argc, argv);
+  if (command == "verify") return Verify(argc, argv);
   if (command == "unpack") return Unpack(argc, argv);
   if (command == "decode") return Decode(argc, argv);
   UsageError("unknown command " + command);

@@ -1,21 +1,4 @@
-// The archive image and container that kxpack writes.
-//
-// Image (all numbers little-endian; nothing is aligned):
-//   0   6 bytes  magic "KXPACK"
-//   6   u8       format version (kImageFormatVersion)
-//   7   u16      number of directory entries (the installer's FileCount)
-//   9   u16      PayloadCrc16 of the directory bytes (offset 13 to the end of the directory)
-//   11  u16      0, reserved
-//   13  ...      directory: one entry per file, in directory order (see tree_scan.h):
-//                  u32 DataOffset, u32 DataSize, u16 DataCrc, backslash path, NUL
-//   ..  ...      data region: each distinct content once, blocks back to back; the first begins
-//                where the directory ends, the last ends at the image size. Entries with
-//                identical content share one block (same DataOffset and DataSize). DataCrc =
-//                PayloadCrc16(data, size, 0). The order of the blocks is the builder's: readers
-//                find each entry by its offset (see PackPayload).
-// The installer skips the 13-byte header. kxpack's readers walk the number of entries it gives
-// and check the directory against its CRC, which the per-file CRCs leave unguarded (a damaged
-// path would otherwise go unnoticed).
+// The archive image (laid out as image_format.h says) and the container that kxpack writes.
 //
 // Container: u8 Method 0, u32 ImageSize, then the -lh5- stream of the image.
 #pragma once
@@ -24,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "image_format.h"
 #include "lh5_encode.h"
 
 namespace kxpack {
-
-constexpr char kImageMagic[6] = {'K', 'X', 'P', 'A', 'C', 'K'};
-constexpr uint8_t kImageFormatVersion = 1;
-constexpr uint32_t kImageHeaderSize = 13;
-constexpr uint32_t kVersionAt = 6, kCountAt = 7, kDirectoryCrcAt = 9;
-constexpr uint32_t kMaxEntries = 65535;  // the header's u16 count
-
-// The largest image kxpack writes or reads: the installer holds the whole image in one static
-// area of its 32-bit address space, so a larger size field can only be damage.
-constexpr uint32_t kMaxImageSize = 1u << 30;
 
 struct PackFile {
   std::string archivePath;  // backslash form

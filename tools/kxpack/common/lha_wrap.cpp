@@ -33,6 +33,11 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, x & 0xFFFF);
   Put16(v, x >> 16);
 }
+// A byte at a time: GCC 12 takes a range insert of a few bytes right after push_back for a write
+// out of bounds (-Warray-bounds) where there is none.
+void PutMethod(std::vector<uint8_t>& v) {
+  for (char c : {'-', 'l', 'h', '5', '-'}) v.push_back(uint8_t(c));
+}
 uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
 
@@ -58,7 +63,7 @@ std::vector<uint8_t> WrapLh5(const std::vector<uint8_t>& stream, const uint8_t* 
     const size_t n = std::min<size_t>(name.size(), 255 - 22);
     out.push_back(uint8_t(22 + n));
     out.push_back(0);  // checksum, below
-    out.insert(out.end(), {'-', 'l', 'h', '5', '-'});
+    PutMethod(out);
     Put32(out, uint32_t(stream.size()));
     Put32(out, uint32_t(originalSize));
     Put32(out, kDosStamp);
@@ -73,7 +78,7 @@ std::vector<uint8_t> WrapLh5(const std::vector<uint8_t>& stream, const uint8_t* 
   } else {
     const size_t n = std::min<size_t>(name.size(), 0xFFFF - 64);
     Put16(out, 0);  // header size, below
-    out.insert(out.end(), {'-', 'l', 'h', '5', '-'});
+    PutMethod(out);
     Put32(out, uint32_t(stream.size()));
     Put32(out, uint32_t(originalSize));
     Put32(out, kUnixStamp);

@@ -13,9 +13,8 @@
 #include <thread>
 
 #include "file_io.h"
-#include "image_build.h"
+#include "image_format.h"
 #include "pe_resource.h"
-#include "tree_scan.h"
 
 namespace kxpack {
 namespace {
@@ -24,6 +23,11 @@ constexpr uint32_t kPayloadResourceType = 1000, kPayloadResourceName = 1;
 // How much of a path that kxpack could not have written a report shows, and of the reason.
 constexpr size_t kShownPathStart = 32, kShownReasonLength = 120;
 
+
+void AddProblem(DirectoryWalk& walk, std::string text) {
+  if (walk.problems.size() < kKeptProblems) walk.problems.push_back(std::move(text));
+  ++walk.problemCount;
+}
 
 // A kxpack image has its distinct blocks back to back from the end of the directory to the end
 // of the image. The installer does not need that, but a payload that breaks it was not written
@@ -38,10 +42,10 @@ void CheckDataRegion(const std::map<std::pair<uint32_t, uint32_t>, int>& blocks,
     if (end > highest) highest = end;
   }
   if (lowest != directoryEnd || highest != size || covered != size - uint64_t{directoryEnd})
-    walk.problems.push_back("the data blocks do not fill the image back to back: the directory ends at " +
-                            std::to_string(directoryEnd) + ", the blocks span " + std::to_string(lowest) + " to " +
-                            std::to_string(highest) + " with " + std::to_string(covered) + " bytes, the image has " +
-                            std::to_string(size) + " bytes");
+    AddProblem(walk, "the data blocks do not fill the image back to back: the directory ends at " +
+                     std::to_string(directoryEnd) + ", the blocks span " + std::to_string(lowest) + " to " +
+                     std::to_string(highest) + " with " + std::to_string(covered) + " bytes, the image has " +
+                     std::to_string(size) + " bytes");
 }
 
 // Text taken from an image as one line of a report: printable ASCII as it is, other bytes as \xNN,
@@ -182,6 +186,13 @@ UnpackedImage AllocateUnpackedImage(const uint8_t* container, size_t length, con
   if (out.method == MethodLzh) {
     if (length < ContainerHeaderSize) throw Failure(file, "the payload container is truncated (no image size)");
     capacity = ReadLe32(container + 1);
+    // The limit's own message below comes first for a size above it.
+    const size_t streamLength = length - ContainerHeaderSize;
+    const uint64_t longest = LongestImageOfStream(streamLength);
+    if (capacity <= kMaxImageSize && capacity > longest)
+      throw Failure(file, "the payload declares an image of " + std::to_string(capacity) +
+                              " bytes, more than a stream of " + std::to_string(streamLength) +
+                              " bytes can give (at most " + std::to_string(longest) + "; a damaged container)");
   } else if (out.method == MethodWordRuns) {
     // Each 5-byte record adds at most 255 words.
     capacity = ((length - 1) / 5 + 1) * uint64_t{255 * 4};
@@ -284,6 +295,11 @@ constexpr uint32_t kReportStep = 1u << 18;
 
 }  // namespace
 
+uint64_t LongestImageOfStream(size_t streamLength) {
+  constexpr uint64_t kLongestBlock = uint64_t{65535} * 256, kLeastHeaderBits = 16 + (5 + 5) + (9 + 9) + (4 + 4);
+  return (uint64_t{streamLength} * 8 / kLeastHeaderBits + 1) * kLongestBlock;
+}
+
 UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file) {
   uint32_t capacity = 0;
   UnpackedImage out = AllocateUnpackedImage(container, length, file, &capacity);
@@ -315,17 +331,17 @@ CheckedImage UnpackAndWalk(const uint8_t* container, size_t length, const std::s
 DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs* known) {
   DirectoryWalk walk;
   if (size < kImageHeaderSize) {
-    walk.problems.push_back("the image is " + std::to_string(size) + " bytes, shorter than its header");
+    AddProblem(walk, "the image is " + std::to_string(size) + " bytes, shorter than its header");
     return walk;
   }
   walk.countFromHeader = std::memcmp(image, kImageMagic, sizeof kImageMagic) == 0;
   if (walk.countFromHeader) {
     if (image[kVersionAt] != kImageFormatVersion)
-      walk.problems.push_back("image format version " + std::to_string(image[kVersionAt]) + " is not " +
-                              std::to_string(kImageFormatVersion));
+      AddProblem(walk, "image format version " + std::to_string(image[kVersionAt]) + " is not " +
+                       std::to_string(kImageFormatVersion));
     walk.expectedCount = image[kCountAt] | image[kCountAt + 1] << 8;
   } else {
-    walk.problems.push_back(
+    AddProblem(walk,
         "the image header is not a kxpack header: the payload is damaged or was not made by kxpack (the entry "
         "count is guessed from where the data begins)");
   }
@@ -335,21 +351,26 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
   uint32_t cursor = DirectoryStart;
   uint64_t dataStart = size;  // foreign header: the directory ends where the first data begins
   while (walk.countFromHeader ? walk.entries.size() < walk.expectedCount : cursor < dataStart) {
+    if (!walk.countFromHeader && walk.entries.size() == kMaxEntries) {
+      AddProblem(walk, "the guessed directory goes on past " + std::to_string(kMaxEntries) +
+                       " entries, the most an image header can count: the walk stops there");
+      break;
+    }
     WalkedEntry w;
     w.at = cursor;
     if (!TakeArchiveEntry(image, size, &cursor, &w.entry)) {
-      walk.problems.push_back("the directory breaks off at image offset " + std::to_string(w.at) + " after " +
-                              std::to_string(walk.entries.size()) + " entries");
+      AddProblem(walk, "the directory breaks off at image offset " + std::to_string(w.at) + " after " +
+                       std::to_string(walk.entries.size()) + " entries");
       break;
     }
     const ArchiveEntry& e = w.entry;
     const std::string label = EntryLabel(e.Path, walk.entries.size() + 1);
     std::string why = ArchivePathProblem(e.Path);
     if (!IsPlainPath(e.Path)) why = Printable(why, kShownReasonLength);  // it may quote the path
-    if (!why.empty()) walk.problems.push_back(label + ": cannot be written on Windows: " + why);
+    if (!why.empty()) AddProblem(walk, label + ": cannot be written on Windows: " + why);
     auto same = folded.emplace(FoldCase(e.Path), label);
     if (!same.second && *e.Path)
-      walk.problems.push_back(label + ": names the same file as " + same.first->second + " (letter case aside)");
+      AddProblem(walk, label + ": names the same file as " + same.first->second + " (letter case aside)");
     auto first = firstOfBlock.emplace(std::make_pair(e.DataOffset, e.DataSize), static_cast<int>(walk.entries.size()));
     w.sharesWith = first.second ? -1 : first.first->second;
     // A shared block is the same bytes as its first entry's: checked against that entry's CRC.
@@ -357,12 +378,12 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
     else if (w.sharesWith >= 0) w.computedCrc = walk.entries[w.sharesWith].computedCrc;
     else w.computedCrc = BlockCrc(e, known);
     if (!e.DataInImage) {
-      walk.problems.push_back(label + ": data at offset " + std::to_string(e.DataOffset) + ", " +
-                              std::to_string(e.DataSize) + " bytes, lies outside the image of " +
-                              std::to_string(size) + " bytes");
+      AddProblem(walk, label + ": data at offset " + std::to_string(e.DataOffset) + ", " +
+                       std::to_string(e.DataSize) + " bytes, lies outside the image of " +
+                       std::to_string(size) + " bytes");
     } else if (w.computedCrc != e.DataCrc) {
-      walk.problems.push_back(label + ": CRC check failed: stored " + Hex4(e.DataCrc) +
-                              ", data gives " + Hex4(w.computedCrc));
+      AddProblem(walk, label + ": CRC check failed: stored " + Hex4(e.DataCrc) +
+                       ", data gives " + Hex4(w.computedCrc));
     }
     if (e.DataInImage && e.DataSize > 0 && e.DataOffset < dataStart) dataStart = e.DataOffset;
     walk.entries.push_back(w);
@@ -373,10 +394,10 @@ DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs
     uint16_t stored = static_cast<uint16_t>(image[kDirectoryCrcAt] | image[kDirectoryCrcAt + 1] << 8);
     uint16_t computed = PayloadCrc16Sliced(image + DirectoryStart, cursor - DirectoryStart, 0);
     if (stored != computed)
-      walk.problems.push_back("directory CRC check failed: stored " + Hex4(stored) + ", directory gives " +
-                              Hex4(computed) + " (paths, offsets or sizes are damaged)");
+      AddProblem(walk, "directory CRC check failed: stored " + Hex4(stored) + ", directory gives " +
+                       Hex4(computed) + " (paths, offsets or sizes are damaged)");
   }
-  if (walk.countFromHeader && walk.problems.empty()) CheckDataRegion(firstOfBlock, cursor, size, walk);
+  if (walk.countFromHeader && walk.problemCount == 0) CheckDataRegion(firstOfBlock, cursor, size, walk);
   return walk;
 }
 

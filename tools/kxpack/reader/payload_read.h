@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image_format.h"
 #include "payload.h"
 
 namespace kxpack {
@@ -41,8 +42,19 @@ struct UnpackedImage {
   uint8_t method = 0;
 };
 
+// The most image bytes that a -lh5- stream of streamLength bytes can give, whatever its content.
+// Every symbol is read inside a block, and a block has at most 65,535 of them (its u16 count),
+// each at most 256 bytes long (the longest match): 16,776,960 bytes. A symbol can take no bits
+// at all: a code sent in its count-0 form (a count of 0 and its one symbol) reads that symbol
+// from no bits, a distance class of 0 or 1 has no further bits, so a block costs as little as
+// its header: 16 bits of count and the length, main and distance codes in that form (5 + 5,
+// 9 + 9 and 4 + 4 bits), 52 bits. A stream of n bytes holds at most floor(8n / 52) such headers;
+// one block more allows for a last header that runs past the stream's end. That is about 2.6 MB
+// per stream byte: a stream of at most 415 bytes cannot give kMaxImageSize.
+uint64_t LongestImageOfStream(size_t streamLength);
+
 // Expands the container through UnpackPayload (throws Failure naming file for an unknown method,
-// a truncated container or an image size above kMaxImageSize).
+// a truncated container, an image size above kMaxImageSize or above what its stream can give).
 UnpackedImage UnpackContainer(const uint8_t* container, size_t length, const std::string& file);
 
 struct WalkedEntry {
@@ -52,12 +64,19 @@ struct WalkedEntry {
   int sharesWith;             // index of the first entry with the same block, or -1
 };
 
+// How many problems a walk keeps the text of (it counts them all): a badly damaged image can
+// have one per entry, and the first ones show what happened.
+constexpr size_t kKeptProblems = 20;
+
 struct DirectoryWalk {
   std::vector<WalkedEntry> entries;
   uint32_t expectedCount = 0;  // from the kxpack header, or inferred
   bool countFromHeader = false;
   uint32_t blockCount = 0;
-  std::vector<std::string> problems;  // header, truncated directory, data outside the image, CRC
+  // Header, truncated directory, data outside the image, CRC: the first kKeptProblems, and how
+  // many there are.
+  std::vector<std::string> problems;
+  size_t problemCount = 0;
 };
 
 // The CRC of each distinct data block (DataOffset, DataSize) of an image, for WalkDirectory.
@@ -65,9 +84,10 @@ using BlockCrcs = std::map<std::pair<uint32_t, uint32_t>, uint16_t>;
 
 // Walks the directory of image with TakeArchiveEntry. The count comes from the kxpack header;
 // without one (a problem in itself) the walk stops where the data region begins (the lowest
-// DataOffset seen). Problems: a missing or unknown header, a directory that breaks off, data
-// outside the image, a CRC mismatch, a path that fails the name rules or repeats another one
-// letter case aside, and data blocks that do not fill the image back to back.
+// DataOffset seen), or after kMaxEntries entries, the most a header can count. Problems: a
+// missing or unknown header, a directory that breaks off, data outside the image, a CRC
+// mismatch, a path that fails the name rules or repeats another one letter case aside, and data
+// blocks that do not fill the image back to back.
 // A block found in known is not computed again.
 DirectoryWalk WalkDirectory(const uint8_t* image, uint32_t size, const BlockCrcs* known = nullptr);
 

@@ -14,6 +14,7 @@
 #include "image_build.h"
 #include "kxpack_test_support.h"
 #include "payload.h"
+#include "payload_read.h"
 
 extern char** environ;
 
@@ -321,6 +322,7 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
   WriteFile(src + "/a.txt", "a");
   std::string f = tmp / "p.bin";
   kxtest::MakeDirs(tmp / "d");
+  kxtest::MakeDirs(src + "/sub");
   ASSERT_EQ(::symlink(".", (tmp / "link").c_str()), 0);
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -341,8 +343,12 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
       {"pack", src, "-o", src},
       {"pack", src, "-o", src + "/."},
       {"pack", src, "-o", f, "--header", tmp / "d/../src"},
+      {"pack", src, "-o", f, "--header", src + "/sub/.."},
       {"list"},
       {"list", f, f},
+      {"verify"},
+      {"verify", f, f},
+      {"verify", f, "-o", f},
       {"unpack", f},
       {"decode", f},
   };
@@ -359,7 +365,8 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   for (const char* topic : {"Directory order", "Block order", "--smallest", "--directory-order", "--corrupt-crc",
-                            "for tests only", "Exit codes", "KXPACK"})
+                            "for tests only", "Exit codes", "KXPACK", "verify FILE",
+                            "than its stream can give", "at most 20 problems"})
     EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
   EXPECT_EQ(Run({"--version"}).code, 0);
 }
@@ -595,7 +602,8 @@ TEST_F(CliTest, RefusesFilesThatAreNoPayloadAndWritesNothing) {
     SCOPED_TRACE(c.name);
     WriteFile(tmp / c.name, c.bytes);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"list", tmp / c.name}, {"decode", tmp / c.name, "-o", tmp / "img"}, {"unpack", tmp / c.name, "-C", tmp / "out"}}) {
+             {"list", tmp / c.name}, {"verify", tmp / c.name}, {"decode", tmp / c.name, "-o", tmp / "img"},
+             {"unpack", tmp / c.name, "-C", tmp / "out"}}) {
       Result r = Run(args);
       EXPECT_EQ(r.code, 1) << args[0];
       EXPECT_NE(r.err.find(tmp / c.name + c.message), std::string::npos) << args[0] << "\n" << r.err;
@@ -604,6 +612,118 @@ TEST_F(CliTest, RefusesFilesThatAreNoPayloadAndWritesNothing) {
     EXPECT_FALSE(Exists(tmp / "img"));
     EXPECT_FALSE(Exists(tmp / "out"));
   }
+}
+
+// verify prints one line: on standard output when every entry's CRC holds and nothing else is
+// wrong (exit 0), else on standard error what fails (exit 1).
+TEST_F(CliTest, VerifySaysInOneLineWhetherEveryEntryHolds) {
+  WriteFile(src + "/a/one.txt", "one");
+  WriteFile(src + "/a/two.txt", "two");
+  WriteFile(src + "/b.txt", "bee");
+  const std::string good = PackOk({}, "good.bin");
+  const std::string twoBad = PackOk({"--corrupt-crc", "a/two.txt", "--corrupt-crc", "b.txt"}, "bad.bin");
+  kxtest::PeLayout layout;
+  layout.languages = {{1033, ReadFile(good)}};
+  WriteFile(tmp / "setup.exe", kxtest::MakePe(layout));
+  // A path byte changed in the image: every data CRC holds, the directory's does not.
+  kxpack::PackFile file;
+  file.archivePath = "a\\one.txt";
+  file.data = {'o', 'n', 'e'};
+  kxpack::PackedImage renamed = kxpack::BuildImage({file});
+  renamed.image[kxpack::kImageHeaderSize + 10 + 2] = 'x';
+  std::vector<uint8_t> container = kxpack::MakeContainer(renamed.image);
+  WriteFile(tmp / "renamed.bin", std::string(container.begin(), container.end()));
+  const std::string cut = ReadFile(good).substr(0, ReadFile(good).size() / 2);
+  WriteFile(tmp / "cut.bin", cut);
+
+  const struct {
+    std::string file;
+    int code;
+    std::string line;  // on standard output for 0, standard error for 1
+  } cases[] = {
+      {good, 0, "kxpack: " + good + ": 3 entries, every CRC holds"},
+      {tmp / "setup.exe", 0, "kxpack: " + tmp / "setup.exe: 3 entries, every CRC holds"},
+      {twoBad, 1, "kxpack: " + twoBad + ": 2 of 3 entries fail the CRC check; kxpack list " + twoBad + " shows them"},
+      {tmp / "renamed.bin", 1, "kxpack: " + tmp / "renamed.bin: damaged: directory CRC check failed: "},
+      {tmp / "cut.bin", 1, "kxpack: " + tmp / "cut.bin: damaged: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Result r = Run({"verify", c.file});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    const std::string& said = c.code == 0 ? r.out : r.err;
+    EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n') + std::count(r.err.begin(), r.err.end(), '\n'), 1)
+        << r.out << r.err;
+  }
+}
+
+// A tree, a payload and an image with 25 problems and more each: every report shows the first 20
+// and says how many more there are.
+TEST_F(CliTest, EveryReportShowsTwentyProblemsAndCountsTheRest) {
+  auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  for (int i = 0; i < 25; ++i) WriteFile(src + "/bad?" + std::to_string(i), "x");
+  Result pack = Run({"pack", src, "-o", tmp / "p.bin"});
+  EXPECT_EQ(pack.code, 1);
+  EXPECT_EQ(lines(pack.err), 22) << pack.err;
+  EXPECT_NE(pack.err.find("kxpack: " + src + ": ... and 5 more problems\nkxpack: " + src +
+                          ": refused (25 problems); nothing written\n"),
+            std::string::npos)
+      << pack.err;
+
+  kxtest::RemoveTree(src);
+  for (int i = 0; i < 25; ++i) WriteFile(src + "/a/f" + std::to_string(i), "x");
+  const std::string payload = PackOk();
+  WriteFile(tmp / "out/a", "a file where the entries' folder must go");
+  Result unpack = Run({"unpack", payload, "-C", tmp / "out"});
+  EXPECT_EQ(unpack.code, 1);
+  EXPECT_EQ(lines(unpack.err), 21) << unpack.err;
+  EXPECT_EQ(LastLine(unpack.err), "kxpack: " + payload + ": ... and 5 more problems");
+  EXPECT_EQ(unpack.out, "kxpack: " + tmp / "out: wrote 0 of 25 entries\n");
+
+  // A foreign header, then zeros: as many guessed entries with an empty path as a header counts.
+  std::vector<uint8_t> image(kxpack::kImageHeaderSize + EntryFixedSize * (kxpack::kMaxEntries + 10), 0);
+  std::vector<uint8_t> container = kxpack::MakeContainer(image);
+  WriteFile(tmp / "zeros.bin", std::string(container.begin(), container.end()));
+  Result list = Run({"list", tmp / "zeros.bin"});
+  EXPECT_EQ(list.code, 1);
+  EXPECT_EQ(lines(list.err), 21) << list.err;
+  EXPECT_EQ(LastLine(list.err), "kxpack: " + tmp / "zeros.bin: ... and " +
+                                    std::to_string(kxpack::kMaxEntries + 2 - 20) + " more problems");
+  EXPECT_EQ(EntryLines(list.out).size(), kxpack::kMaxEntries);
+}
+
+// The most a stream can give (kxpack::LongestImageOfStream) is far above what symbols of a bit or
+// more give, and kxpack's own streams go beyond that: 2 MB of zeros pack into a few hundred bytes.
+// A container that declares more than its stream can give is refused before it is decoded.
+TEST_F(CliTest, AnImageSizeThatNoStreamOfItsLengthCanGiveIsRefused) {
+  WriteFile(src + "/zeros.bin", std::string(2 << 20, '\0'));
+  const std::string dense = PackOk({}, "dense.bin");
+  const std::string bytes = ReadFile(dense);
+  ASSERT_GT(ReadLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + 1) / (bytes.size() - ContainerHeaderSize), 2048u);
+  EXPECT_EQ(Run({"verify", dense}).code, 0);
+
+  kxtest::RemoveTree(src);
+  WriteFile(src + "/a.txt", "a");
+  std::string small = ReadFile(PackOk());
+  const size_t streamLength = small.size() - ContainerHeaderSize;
+  const uint64_t tooMuch = kxpack::LongestImageOfStream(streamLength) + 1;
+  ASSERT_LE(tooMuch, kxpack::kMaxImageSize);
+  for (int i = 0; i < 4; ++i) small[1 + i] = static_cast<char>(tooMuch >> (8 * i));
+  WriteFile(tmp / "big.bin", small);
+  const std::string message = "kxpack: " + tmp / "big.bin: the payload declares an image of " +
+                              std::to_string(tooMuch) + " bytes, more than a stream of " +
+                              std::to_string(streamLength) + " bytes can give";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"list", tmp / "big.bin"}, {"verify", tmp / "big.bin"}, {"decode", tmp / "big.bin", "-o", tmp / "img"},
+           {"unpack", tmp / "big.bin", "-C", tmp / "out"}}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_EQ(r.err.rfind(message, 0), 0u) << args[0] << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_FALSE(Exists(tmp / "img"));
+  EXPECT_FALSE(Exists(tmp / "out"));
 }
 
 }  // namespace
