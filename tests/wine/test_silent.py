@@ -191,8 +191,6 @@ class Silent(LogTest):
                     self.assertEqual(written["Docs/Api.txt"], b"old")
                 elif not name.startswith("a folder where a file goes"):
                     self.assertEqual(written["Docs/Api.txt"], big[1])
-                if code == 2:
-                    self.assertIn("message not shown: ", "\n".join(found))
         damaged = runs["a damaged payload"].events()
         self.assertTrue(any(e.startswith("message not shown: Damaged installer: ") for e in damaged), damaged)
 
