@@ -3,9 +3,9 @@
 // helpers and the length rule of folders.
 //
 // Two libraries: plain logic (InstallState, ExampleSets, FormatText, FormatTextV, the text
-// helpers and the folder length rule; no Windows calls, built natively for the unit tests too)
-// and the Windows part (AlertUser, QuitInstaller, FileExistsIn, CreateFolder,
-// CreateAndEnterFolder, WriteWholeFile).
+// helpers, the folder length rule and the log's line format; no Windows calls, built natively
+// for the unit tests too) and the Windows part (AlertUser, QuitInstaller, FileExistsIn,
+// CreateFolder, CreateAndEnterFolder, WriteWholeFile, the run's log).
 #pragma once
 
 #include <stdarg.h>
@@ -38,6 +38,8 @@ struct InstallStateRecord {
   uint32_t DirectoryCursor;  // offset of the next directory entry in the archive image
   int ReplaceAll;
   int QuickMode;
+  int SilentMode;      // /silent: no window and no box; every message goes to the log instead
+  int SilentFailures;  // failures a silent run logged instead of showing (its exit code 2)
 };
 
 extern InstallStateRecord InstallState;
@@ -58,6 +60,7 @@ struct ExampleSet {
   int CheckBox;                   // id of its box on the example-projects page
   const char* BatchFile;          // environment batch file in InstallDir; null: none
   const char* MenuFolder;         // Start-menu sub-folder of its shortcuts; null: none
+  const char* OptionName;         // its name in /examples= and in the log; null for Delphi
 };
 
 extern const ExampleSet ExampleSets[ExampleSetCount];
@@ -107,6 +110,15 @@ int EqualsIgnoringCase(const char* a, const char* b);
 enum { LongestFolderPath = 258 };
 int IsFolderPathTooLong(uint32_t fullLength, uint32_t error);
 
+// The run's log: one line an event, "SECONDS.MMM  text" and CR LF, where the seconds are the
+// time since the start (right-aligned in five places and growing beyond them). The text's line
+// breaks are written as \n (a CR LF as one), so that every event stays one line; a text that does
+// not fit outSize is cut and ends in "...", and the line always ends in CR LF. Returns the line's
+// length without its NUL (a size below LogLineMinimum holds no line: 0, and out is empty when
+// it has room for the NUL).
+enum { LogLineSize = 1024, LogLineMinimum = 32 };
+int FormatLogLine(char* out, size_t outSize, uint32_t elapsedMs, const char* text);
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
@@ -115,24 +127,35 @@ extern const char* BoxCaption;
 
 // Formats a message and shows it in the OK/Cancel warning box; Cancel ends the run with exit
 // code CancelExitCode (1 unless a program sets another), so AlertUser returns only after OK (or
-// when the box could not be shown).
+// when the box could not be shown). The message and the answer go to the log. In a silent run
+// nothing is shown: the message is logged as not shown, counted in SilentFailures, and AlertUser
+// returns as after OK.
 extern unsigned CancelExitCode;
 void AlertUser(const char* format, ...);
 
 // The same box, whose answer is given back instead: 1 after OK (or when the box could not be
-// shown), 0 after Cancel.
+// shown, or in a silent run), 0 after Cancel.
 int AlertUserAnswer(const char* format, ...);
 
-// Ends the process with the exit code, without clean-up.
+// Ends the process with the exit code, without clean-up; the exit code is the log's last line.
 [[noreturn]] void QuitInstaller(unsigned exitCode);
+
+// The run's log (FormatLogLine gives its lines). OpenRunLog creates the file (an older one is
+// replaced; others may read it meanwhile) and starts the clock of its lines: 1, or 0 with
+// GetLastError. Every LogLine is written at once, so that a run that is killed leaves its log up
+// to that point; without an open log it does nothing. A line that cannot be written counts as a
+// failure of a silent run.
+int OpenRunLog(const char* path);
+void LogLine(const char* format, ...);
 
 // 1 if directory\name (or name alone, when directory is null) names an existing file or folder.
 int FileExistsIn(const char* directory, const char* name);
 
 // CreateDirectoryA and SetCurrentDirectoryA, refused (0, GetLastError ERROR_FILENAME_EXCED_RANGE)
 // for a folder whose full path breaks the length rule: the creation's result is not examined,
-// the result is the change's. CreateFolder only creates (its result is CreateDirectoryA's).
-// With made, *made tells whether the folder was created by this call.
+// the result is the change's. CreateFolder only creates (its result is CreateDirectoryA's). A
+// folder made is logged with its full path. With made, *made tells whether the folder was
+// created by this call.
 int CreateAndEnterFolder(const char* path, int* made = nullptr);
 int CreateFolder(const char* path);
 

@@ -52,6 +52,7 @@ MoveFileExFunction MoveFileExStandIn;
 int WriteWholeFile(const char* path, const char* text, int length, int replaceExisting) {
   char temporary[PathBufferSize];
   if (!TemporaryName(temporary, sizeof temporary, path)) {
+    LogLine("file failed: %s, Win32 error code: %p", path, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     AlertUser("Cannot create file %s, Win32 error code: %p", path, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
     return 0;
   }
@@ -61,6 +62,7 @@ int WriteWholeFile(const char* path, const char* text, int length, int replaceEx
     // Something standing under the temporary name (a folder, a file that may not be written) is
     // what the user has to move away: that is the name the message gives.
     const char* named = GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES ? temporary : path;
+    LogLine("file failed: %s, Win32 error code: %p", named, error);
     AlertUser("Cannot create file %s, Win32 error code: %p", named, error);
     return 0;
   }
@@ -76,15 +78,26 @@ int WriteWholeFile(const char* path, const char* text, int length, int replaceEx
   }
   if (!whole) {
     DeleteFileA(temporary);
+    LogLine("file failed: %s, Win32 error code: %p", path, error);
     AlertUser("Unable to write file %s, Win32 error code: %p", path, error);
     return 0;
   }
 
-  if (replaceExisting ? MoveOverOlderFile(temporary, path) : MoveFileA(temporary, path)) return 1;
+  char full[PathBufferSize];
+  DWORD fullLength = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (fullLength == 0 || fullLength >= sizeof full) lstrcpynA(full, path, sizeof full);
+  if (replaceExisting ? MoveOverOlderFile(temporary, path) : MoveFileA(temporary, path)) {
+    LogLine("file written: %s (%i bytes)", full, length);
+    return 1;
+  }
   error = GetLastError();
   DeleteFileA(temporary);
   // A file that appeared under the name since the caller looked is kept, as one found before.
-  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return 0;
+  if (!replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+    LogLine("file kept: %s (exists)", full);
+    return 0;
+  }
+  LogLine("file failed: %s, Win32 error code: %p", full, error);
   AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
   return 0;
 }

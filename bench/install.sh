@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Install benchmark: the wall time of "setup.exe /quick" into a fresh folder and of a whole
-# interactive installation (the window robot answering the wizard, the four not-found notes and
+# Install benchmark: the wall time of "setup.exe /quick" into a fresh folder, of "setup.exe
+# /silent" for each example set beside an NSIS installer of the same files and shortcuts (/S), and
+# of a whole interactive installation (the window robot answering the wizard, the four not-found notes and
 # the closing message; Start-menu folder, shortcuts and batch files included), beside the start of
 # a trivial Win32 program under the same warm Wine, a silent NSIS installer (makensis, solid LZMA)
 # of the same content/, and the same NSIS installer that also makes a Start-menu folder with as
@@ -68,6 +69,60 @@ NSI
 } > "$work/content-menu.nsi"
 makensis -V1 "$work/content-menu.nsi" >/dev/null
 
+# Per example set (and all four, and none): an NSIS installer of the files that "/silent
+# /examples=SETS" writes (the product's files and those of the chosen sets' folders) with as many
+# shortcuts in a Start-menu folder beside the target (the uninstall page's, three per set), the
+# page and the chosen command-line sets' batch files.
+silent_sets="none ide vc bc wat ide,vc,bc,wat"
+folder_of() { case $1 in ide) echo Demomsdev ;; vc) echo Demomsvc ;; bc) echo Demobc ;; wat) echo Demowat ;; esac; }
+batch_of() { case $1 in vc) echo VC ;; bc) echo BC ;; wat) echo WAT ;; esac; }
+for sets in $silent_sets; do
+  name=${sets//,/-}
+  {
+    echo 'Unicode false'
+    echo 'SetCompressor /SOLID lzma'
+    echo 'Name "content"'
+    echo "OutFile \"$work/nsis-$name-setup.exe\""
+    echo 'InstallDir "$EXEDIR\out"'
+    echo 'RequestExecutionLevel user'
+    echo 'Section'
+    echo '  SetOutPath "$INSTDIR"'
+    excluded=""
+    for set in ide vc bc wat; do
+      case ",$sets," in *",$set,"*) ;; *) excluded+=" /x $(folder_of "$set")" ;; esac
+    done
+    echo "  File /r$excluded \"$root/content/*.*\""
+    cat <<'NSI'
+  FileOpen $0 "$INSTDIR\Uninstall.html" w
+  FileWrite $0 "<html><body>Delete $INSTDIR and its Start-menu folder.</body></html>$\r$\n"
+  FileClose $0
+  CreateDirectory "$INSTDIR\..\menu"
+  CreateShortCut "$INSTDIR\..\menu\Uninstall.lnk" "$INSTDIR\Uninstall.html"
+  ReadEnvStr $1 COMSPEC
+NSI
+    for set in ${sets//,/ }; do
+      [ "$set" = none ] && continue
+      folder=$(folder_of "$set") batch=$(batch_of "$set")
+      echo "  CreateDirectory \"\$INSTDIR\\..\\menu\\$folder\""
+      if [ -n "$batch" ]; then
+        echo "  FileOpen \$0 \"\$INSTDIR\\Vars$batch.bat\" w"
+        echo "  FileWrite \$0 \"SET BRANTOR=\$INSTDIR\$\\r\$\\nSET PATH=%BRANTOR%\\Bin;%PATH%\$\\r\$\\n\""
+        echo "  FileClose \$0"
+      fi
+      for example in Sample Second Serial; do
+        echo "  SetOutPath \"\$INSTDIR\\$folder\\$example\""
+        if [ -z "$batch" ]; then
+          echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$INSTDIR\\Bin\\Dbgshell.exe\" '\"\" \"$example.dsw\"'"
+        else
+          echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$1\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
+        fi
+      done
+    done
+    echo "SectionEnd"
+  } > "$work/content-$name.nsi"
+  makensis -V1 "$work/content-$name.nsi" >/dev/null
+done
+
 now() { date +%s%N; }
 
 # best_of LABEL COMMAND...: runs the command $runs times, each in a fresh empty folder that becomes
@@ -134,6 +189,17 @@ probe_start=$(best_of probe-start sh -c 'mkdir inst && here=Z:$(pwd | tr / \\\\)
 nsis=$(best_of nsis sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-setup.exe")
 nsis_menu=$(best_of nsis-menu sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-menu-setup.exe")
 
+# /silent beside NSIS's /S, set by set: the same files, shortcuts and batch files (the folders in
+# the run's folder, as the NSIS installer makes them beside its target).
+silent_rows=()
+for sets in $silent_sets; do
+  name=${sets//,/-}
+  ours=$(best_of "silent-$name" sh -c 'here=Z:$(pwd | tr / \\\\) && wine "$0" /silent "/dir=$here\\out" \
+    "/menu=$here\\menu" "/examples=$1"' "$work/setup.exe" "$sets")
+  theirs=$(best_of "nsis-$name" sh -c 'wine "$0" /S "/D=Z:$(pwd | tr / \\\\)\\out"' "$work/nsis-$name-setup.exe")
+  silent_rows+=("$sets|$ours|$theirs|$(count_files "$work/run-silent-$name-1/out")|$(count_files "$work/run-silent-$name-1/menu")|$(count_files "$work/run-nsis-$name-1/out")|$(count_files "$work/run-nsis-$name-1/menu")")
+done
+
 content_files=$(count_files "$root/content")
 quick_files=$(count_files "$work/run-quick-1")
 nsis_files=$(count_files "$work/run-nsis-1/out")
@@ -173,6 +239,13 @@ printf '  %-46s %10s ms  (phase %s - probe start %s, over %s)\n' "Start-menu cos
   "$(per_link "$phase" "$probe_start" "$phase_links")" "$phase" "$probe_start" "$phase_links"
 printf '  %-46s %10s ms  (%s - %s, over %s)\n' "Start-menu cost per shortcut, NSIS" \
   "$(per_link "$nsis_menu" "$nsis" "$nsis_links")" "$nsis_menu" "$nsis" "$nsis_links"
+echo "== setup.exe /silent beside NSIS /S, per example set (best of $runs, wall time in ms; files and shortcuts made)"
+printf '  %-16s %12s %12s %8s   %s\n' "/examples=" "/silent" "NSIS /S" "ratio" "files+links: ours / NSIS"
+for row in "${silent_rows[@]}"; do
+  IFS='|' read -r sets ours theirs of om nf nm <<<"$row"
+  printf '  %-16s %9s ms %9s ms %8s   %s+%s / %s+%s\n' "$sets" "$ours" "$theirs" \
+    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')" "$of" "$om" "$nf" "$nm"
+done
 printf '  %-46s %10s bytes\n' "content/ ($content_files files)" "$content_size"
 printf '  %-46s %10s bytes\n' "setup.exe" "$setup_size"
 printf '  %-46s %10s bytes\n' "NSIS installer (solid LZMA)" "$nsis_size"

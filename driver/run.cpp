@@ -9,6 +9,7 @@
 #include "payload_info.h"  // generated: FileCount and PayloadImageSize of the built-in payload
 #include "../resources/resource.h"
 #include "../startmenu/startmenu.h"
+#include "version.h"  // generated: the release's version
 #include "../wizard/wizard.h"
 
 namespace {
@@ -35,6 +36,64 @@ void ReadShellMode(void) {
     InstallState.ShellSwitchPrefix = "/E:4096 ";
     InstallState.PathQuote = "\"";
   }
+}
+
+// Two digits, for the clock of the log's first line.
+const char* TwoDigits(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10 % 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  out[2] = '\0';
+  return out;
+}
+
+// The log's first lines: what ran, where, on which system, with which parameters.
+void LogRunStart(void) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char month[3], day[3], hour[3], minute[3], second[3];
+  char moduleName[PathBufferSize];
+  DWORD moduleLength = GetModuleFileNameA(nullptr, moduleName, sizeof moduleName);
+  if (moduleLength >= sizeof moduleName) moduleName[0] = '\0';
+  LogLine("Norvale Kestrix setup %s, %s, run started %i-%s-%s %s:%s:%s local time", KX_VERSION_TEXT, moduleName,
+          now.wYear, TwoDigits(month, now.wMonth), TwoDigits(day, now.wDay), TwoDigits(hour, now.wHour),
+          TwoDigits(minute, now.wMinute), TwoDigits(second, now.wSecond));
+  LogLine("command line: %s", GetCommandLineA());
+  OSVERSIONINFOA version;
+  ZeroMemory(&version, sizeof version);
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExA(&version);
+  LogLine("Windows %u.%u build %u %s, ANSI code page %u, OEM code page %u", version.dwMajorVersion,
+          version.dwMinorVersion, version.dwBuildNumber, version.szCSDVersion, GetACP(), GetOEMCP());
+  char start[PathBufferSize];
+  DWORD startLength = GetCurrentDirectoryA(sizeof start, start);
+  LogLine("start directory: %s", startLength > 0 && startLength < sizeof start ? start : "(too long)");
+}
+
+// The log, when the command line asks for one, before anything else is done: one that cannot
+// be opened ends the run (said in a box, unless the run is silent).
+void OpenLog(const char* path) {
+  if (OpenRunLog(path)) return LogRunStart();
+  DWORD error = GetLastError();
+  AlertUser("Cannot create log file %s, Win32 error code: %p", path, error);
+  QuitInstaller(1);
+}
+
+// What the run is to install, once the wizard (or the command line) has chosen it.
+void LogChoices(void) {
+  LogLine("installation folder: %s", InstallState.InstallDir);
+  LogLine("Start-menu folder: %s", InstallState.MenuDir);
+  char sets[64] = "";
+  for (const ExampleSet& set : ExampleSets) {
+    if (!set.OptionName || !(InstallState.*set.Flag)) continue;
+    if (sets[0]) AppendText(sets, sizeof sets, ",");
+    AppendText(sets, sizeof sets, set.OptionName);
+  }
+  LogLine("example sets: %s", sets[0] ? sets : "none");
+  LogLine("COMSPEC: %s%s", InstallState.ComSpec[0] ? InstallState.ComSpec : "(not set)",
+          InstallState.LegacyShellMode ? " (legacy shell)" : "");
+  LogLine(InstallState.ReplaceAll ? "existing files that differ: replaced (/replace=all)"
+          : InstallState.SilentMode ? "existing files that differ: kept (/replace=no)"
+                                    : "existing files that differ: asked");
 }
 
 void EnterInstallDir(void) {
@@ -75,16 +134,15 @@ void BuildShortcutsAndBatchFiles(void) {
 
 }  // namespace
 
-int SplitCommandLine(int maxTokens, char** slots) {
+void ReadCommandLine(RunOptions* options) {
   static char moduleName[256];
-  static char line[32768];  // the longest command line Windows passes
   DWORD moduleLength = GetModuleFileNameA(nullptr, moduleName, sizeof moduleName);
   if (moduleLength >= sizeof moduleName) moduleName[sizeof moduleName - 1] = '\0';
-  lstrcpynA(line, GetCommandLineA(), sizeof line);
-  return SplitCommandLineText(line, moduleName, maxTokens, slots);
+  ParseCommandLine(GetCommandLineA(), moduleName, options);
 }
 
 void ShowPhase(const char* text) {
+  LogLine("phase: %s", text);
   if (!ProgressWindow) return;
   SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_PHASE, text);
   // There is no message loop between the phases: let the window paint its new line now.
@@ -95,27 +153,41 @@ void ShowPhase(const char* text) {
   }
 }
 
+// One sequence for every mode. A silent run goes through the same phases as the interactive one,
+// with the command line's choices in place of the wizard and the log in place of every window;
+// its exit code is 2 when it logged a failure that the interactive run would have shown.
 [[noreturn]] void RunInstaller(void) {
   SetInitialState();
-  char* tokens[4];
-  int count = SplitCommandLine(4, tokens);
+  static RunOptions options;  // the parsed command line; nothing is acted on before the log is open
+  ReadCommandLine(&options);
+  InstallState.SilentMode = options.Mode == SilentRun;
+  if (options.LogFile) OpenLog(options.LogFile);
   LocatePayload();
-  if (count > 1) {
-    if (!EqualsIgnoringCase(tokens[1], "/quick")) {
-      AlertUser("Invalid command line parameter");
-      QuitInstaller(1);
-    }
-    InstallState.QuickMode = 1;
+  if (options.Refusal != CommandLineSound) {
+    LogLine("command line refused: %s: %s", RefusalText(options.Refusal), options.Refused);
+    AlertUser("Invalid command line parameter");
+    QuitInstaller(1);
   }
+  InstallState.QuickMode = options.Mode == QuickRun;
+  InstallState.ReplaceAll = options.ReplaceAll;
 
   if (!InstallState.QuickMode) {
     ReadShellMode();
-    if (!RunWizard()) QuitInstaller(0);
-    OpenProgressWindow();
+    if (!(InstallState.SilentMode ? ChooseUnattended(&options.Choices) : RunWizard())) {
+      // A refused folder of a silent run is an error; a cancelled wizard is not.
+      if (!InstallState.SilentMode) LogLine("wizard cancelled");
+      QuitInstaller(InstallState.SilentMode ? 1 : 0);
+    }
+    LogChoices();
+    if (InstallState.SilentMode)
+      ShowPhase("Decompressing...");  // no window: the phase goes to the log alone
+    else
+      OpenProgressWindow();
   }
 
   UnpackInstallerPayload();
-  CheckInstallerPayload();  // a damaged payload is reported before anything is written
+  // A damaged payload is reported before anything is written; a silent run installs nothing then.
+  if (!CheckInstallerPayload() && InstallState.SilentMode) QuitInstaller(1);
 
   if (!InstallState.QuickMode) EnterInstallDir();
 
@@ -126,6 +198,11 @@ void ShowPhase(const char* text) {
   BuildShortcutsAndBatchFiles();
   DestroyWindow(ProgressWindow);
   ProgressWindow = nullptr;
+  if (InstallState.SilentMode) {
+    LogLine("message not shown: Norvale Kestrix Installation Complete");
+    QuitInstaller(InstallState.SilentFailures ? 2 : 0);
+  }
+  LogLine("message shown: Norvale Kestrix Installation Complete");
   MessageBoxA(nullptr, "Norvale Kestrix Installation Complete", InstallerCaption, MB_OK | MB_SETFOREGROUND);
   QuitInstaller(0);
 }

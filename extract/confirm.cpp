@@ -99,6 +99,7 @@ int ConfirmReplace(const char* path, const uint8_t* data, uint32_t size) {
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    LogLine("file failed: %s, existing file unreadable, Win32 error code: %p", path, error);
     AlertUser("Error reading existing file %s, Win32 error code: %p", path, error);
     return 0;
   }
@@ -114,7 +115,16 @@ int ConfirmReplace(const char* path, const uint8_t* data, uint32_t size) {
   FileTimeToSystemTime(&local, &time);
   DescribeFile(OldFileLine, sizeof OldFileLine, path, existingSize, &time);
 
-  if (!ExistingFileDiffers(file, existingSize, path, data, size)) return 0;
+  if (!ExistingFileDiffers(file, existingSize, path, data, size)) {
+    LogLine("file kept: %s (identical)", path);
+    return 0;
+  }
+  // A silent run asks nobody: a different file stays, as "No" keeps it (/replace=all never gets
+  // here: every file is then created over the existing one).
+  if (InstallState.SilentMode) {
+    LogLine("file kept: %s (differs, %u bytes against %u; /replace=no)", path, existingSize, size);
+    return 0;
+  }
 
   // The new file's time is ReleaseStamp as stored: no time-zone step.
   FILETIME stamp = {0, 0};
@@ -123,17 +133,22 @@ int ConfirmReplace(const char* path, const uint8_t* data, uint32_t size) {
   FileTimeToSystemTime(&stamp, &time);
   DescribeFile(NewFileLine, sizeof NewFileLine, path, size, &time);
 
+  LogLine("replace question: %s / %s", OldFileLine, NewFileLine);
   INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONFIRM), nullptr, ConfirmProc, 0);
   switch (result) {
     case IDC_CONFIRM_NO:
+      LogLine("file kept: %s (answered No)", path);
       return 0;
     case IDC_CONFIRM_YES:
+      LogLine("answered Yes");
       return 1;
     case IDC_CONFIRM_YES_ALL:
+      LogLine("answered Yes to All");
       InstallState.ReplaceAll = 1;
       return 1;
     case IDC_CONFIRM_ABORT:
     case IDCANCEL:
+      LogLine("answered Abort");
       QuitInstaller(1);
     default:
       AlertUser("Invalid return value from IDD_CONFIRM, assuming NO");

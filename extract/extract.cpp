@@ -37,6 +37,10 @@ int CreateDirectoryChain(char* buffer, size_t end) {
   return made;
 }
 
+// Set by OpenTargetFile when the handle it gives is of an existing file, truncated: the entry then
+// replaces that file.
+int OpenedExisting;
+
 }  // namespace
 
 int EnsureParentDirs(const char* path) {
@@ -55,16 +59,22 @@ int EnsureParentDirs(const char* path) {
 HANDLE OpenTargetFile(const char* path, const uint8_t* data, uint32_t size) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, InstallState.ReplaceAll ? CREATE_ALWAYS : CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return file;
+  // CREATE_ALWAYS over an existing file succeeds with ERROR_ALREADY_EXISTS.
+  if (file != INVALID_HANDLE_VALUE) {
+    OpenedExisting = InstallState.ReplaceAll && GetLastError() == ERROR_ALREADY_EXISTS;
+    return file;
+  }
 
   DWORD error = GetLastError();
   switch (error) {
     case ERROR_PATH_NOT_FOUND:
       if (EnsureParentDirs(path)) return OpenTargetFile(path, data, size);
       error = GetLastError();  // of the last directory attempt
+      LogLine("file failed: %s, Win32 error code: %p", path, error);
       AlertUser("Unable to create directory %s, Win32 error code: %p", path, error);
       return INVALID_HANDLE_VALUE;
     case ERROR_ACCESS_DENIED:
+      LogLine("file failed: %s, Win32 error code: %p", path, error);
       AlertUser("Access denied writing file %s, skipping", path);
       return INVALID_HANDLE_VALUE;
     case ERROR_FILE_EXISTS: {
@@ -77,6 +87,7 @@ HANDLE OpenTargetFile(const char* path, const uint8_t* data, uint32_t size) {
       return file;
     }
     default:
+      LogLine("file failed: %s, Win32 error code: %p", path, error);
       AlertUser("Cannot create file %s, Win32 error code: %p", path, error);
       return INVALID_HANDLE_VALUE;
   }
@@ -101,12 +112,15 @@ void ExtractNextEntry(void) {
   HANDLE file = OpenTargetFile(entry.Path, entry.Data, entry.DataSize);
   if (file == INVALID_HANDLE_VALUE) return;
 
+  int replaced = OpenedExisting;
   DWORD written = 0;
   BOOL ok = WriteFile(file, entry.Data, entry.DataSize, &written, nullptr);
   if (!ok || written != entry.DataSize) {
     DWORD error = GetLastError();  // a full disk gives a short write with error 0
+    LogLine("file failed: %s, %u of %u bytes written, Win32 error code: %p", entry.Path, written, entry.DataSize, error);
     AlertUser("Unable to write file %s, Win32 error code: %p", entry.Path, error);
   } else {
+    LogLine("file %s: %s (%u bytes)", replaced ? "replaced" : "written", entry.Path, entry.DataSize);
     RecordMadeFile(entry.Path, entry.Data, entry.DataSize);
   }
 

@@ -49,8 +49,8 @@ void UnpackInstallerPayload(void) {
   UnpackedImageSize = UnpackPayload(PayloadContainer, PayloadContainerSize, PayloadImage, PayloadImageSize);
 }
 
-void CheckInstallerPayload(void) {
-  if (!PayloadContainer) return;
+int CheckInstallerPayload(void) {
+  if (!PayloadContainer) return 0;
   PayloadFinding finding =
       CheckPayload(PayloadContainer, PayloadContainerSize, PayloadImage, UnpackedImageSize, FileCount);
   switch (finding.Fault) {
@@ -65,6 +65,7 @@ void CheckInstallerPayload(void) {
       AlertUser("Damaged installer: the data of file %s lies outside its archive image", finding.Path);
       break;
     default:
-      break;
+      return 1;
   }
+  return 0;
 }

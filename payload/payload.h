@@ -114,6 +114,6 @@ const uint8_t* LocateUninstallProgram(uint32_t* size);
 
 // Reports a damaged payload once, through AlertUser, before any entry is written (CheckPayload
 // over the unpacked image and FileCount entries). Nothing is reported when there is no container:
-// LocatePayload has said so already.
-void CheckInstallerPayload(void);
+// LocatePayload has said so already. 1 when the payload is sound, 0 when it is damaged or missing.
+int CheckInstallerPayload(void);
 #endif

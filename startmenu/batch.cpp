@@ -57,7 +57,10 @@ void ShortFormForBatch(const char* path, int blankToo, char* out) {
 
 void WriteEnvBatch(const EnvBatchTool* tool) {
   const char* name = ExampleSets[tool->Set].BatchFile;
-  if (FileExistsIn(InstallState.InstallDir, name)) return;
+  if (FileExistsIn(InstallState.InstallDir, name)) {
+    LogLine("file kept: %s\\%s (exists)", InstallState.InstallDir, name);
+    return;
+  }
   char path[PathBufferSize];
   if (FormatText(path, sizeof path, "%s\\%s", InstallState.InstallDir, name) >= static_cast<int>(sizeof path)) {
     AlertUser("Cannot create file %s\\%s, Win32 error code: %p", InstallState.InstallDir, name,

@@ -89,8 +89,14 @@ void MakeShortcut(const char* linkName, const char* target, const char* argument
     link->Release();
     if (tooLong) status = ValueTooLongResult;
   }
-  if (FAILED(status))
+  if (FAILED(status)) {
     AlertUser("Error creating shortcut %s, return code: %i", linkName, static_cast<int32_t>(status));
-  else
-    RecordMadeFile(linkName, nullptr, 0);  // the bytes the shell saved
+    return;
+  }
+  RecordMadeFile(linkName, nullptr, 0);  // the bytes the shell saved
+  char full[PathBufferSize];
+  DWORD length = GetFullPathNameA(linkName, sizeof full, full, nullptr);
+  if (!isShell && !IsTargetTakenAsGiven(target)) JoinUnderInstallDir(path, sizeof path, InstallState.InstallDir, target);
+  LogLine("shortcut made: %s, target %s, arguments %s", length > 0 && length < sizeof full ? full : linkName,
+          isShell || IsTargetTakenAsGiven(target) ? target : path, arguments ? arguments : "none");
 }

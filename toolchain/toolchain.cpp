@@ -36,6 +36,15 @@ int SearchInto(const char* path, const char* name, char* found) {
   return CopyText(found, PathBufferSize, result);
 }
 
+// What detection found for one tool chain, and where.
+void LogFinding(const char* tool, int found, const char* path, int offPath) {
+  if (!found)
+    LogLine("looked for %s: not found", tool);
+  else
+    LogLine("looked for %s: found %s, %s", tool, path,
+            offPath ? "through the file associations (not on the search path)" : "on the search path");
+}
+
 }  // namespace
 
 int LookupOpenCommand(const char* extension, char* command) {
@@ -74,14 +83,28 @@ int LookupOpenCommand(const char* extension, char* command) {
 }
 
 int IdeVersionOk(void) {
-  if (!LookupOpenCommand(".dsw", InstallState.IdeCommand)) return 0;
+  if (!LookupOpenCommand(".dsw", InstallState.IdeCommand)) {
+    LogLine("looked for the Visual Studio IDE: no program registered for .dsw files");
+    return 0;
+  }
   DWORD block[2048 / sizeof(DWORD)] = {};
-  if (!GetFileVersionInfoA(InstallState.IdeCommand, 0, sizeof block, block)) return 0;
+  if (!GetFileVersionInfoA(InstallState.IdeCommand, 0, sizeof block, block)) {
+    DWORD error = GetLastError();
+    LogLine("looked for the Visual Studio IDE: %s, no version information, Win32 error code: %p",
+            InstallState.IdeCommand, error);
+    return 0;
+  }
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block, "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
+  if (!VerQueryValueA(block, "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO)) {
+    LogLine("looked for the Visual Studio IDE: %s, no fixed version information", InstallState.IdeCommand);
     return 0;
-  return HIWORD(static_cast<const VS_FIXEDFILEINFO*>(value)->dwProductVersionMS) >= 6;
+  }
+  DWORD version = static_cast<const VS_FIXEDFILEINFO*>(value)->dwProductVersionMS;
+  int usable = HIWORD(version) >= 6;
+  LogLine("looked for the Visual Studio IDE: %s, product version %u.%u, %s", InstallState.IdeCommand,
+          HIWORD(version), LOWORD(version), usable ? "found" : "older than 6, not used");
+  return usable;
 }
 
 int LocateTool(char* toolPath, const char* toolName, const char* extension, int* offPath) {
@@ -144,4 +167,9 @@ void ToolchainProbe(void) {
   if (s.SelectWatcom && s.WatcomOffPath)
     s.SelectWatcom = FindFileUpward(s.WatcomEnvPath, "ENV.BAT", 2, s.WatcomEnvPath);
   if (!s.SelectWatcom) s.WatcomEnvPath[0] = '\0';
+
+  LogFinding("Visual C++ (VCVARS32.BAT)", s.SelectVc, s.VcVarsPath, s.VcOffPath);
+  LogFinding("Borland C/C++ (bcc32.exe)", s.SelectBorland, s.BorlandToolPath, s.BorlandOffPath);
+  LogFinding("Watcom C/C++ (wcl386.exe, ENV.BAT)", s.SelectWatcom,
+             s.WatcomEnvPath, s.WatcomOffPath);
 }

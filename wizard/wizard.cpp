@@ -138,11 +138,13 @@ void FitWatermark(HWND page) {
   if (old && old != PageWatermark) DeleteObject(old);  // the control's own WATERMRK, no longer shown
 }
 
-void DefaultLocations(void) {
+// The default folders, the Start-menu folder under the Programs folder programsFolder (the
+// user's, CSIDL_PROGRAMS, for the wizard; all users', CSIDL_COMMON_PROGRAMS, for a silent run).
+void DefaultLocations(int programsFolder) {
   // Kept for the process: the root of the Start-menu folder browser (null when the shell does
   // not know the Programs folder).
   LPITEMIDLIST programs = nullptr;
-  SpecialFolderPath(CSIDL_PROGRAMS, InstallState.MenuDir, &programs);
+  SpecialFolderPath(programsFolder, InstallState.MenuDir, &programs);
   InstallState.ProgramsRoot = programs;
   LPITEMIDLIST programFiles = nullptr;
   int known = SpecialFolderPath(CSIDL_PROGRAM_FILES, InstallState.InstallDir, &programFiles);
@@ -221,7 +223,20 @@ void ReadDirectories(HWND page) {
   MakeAbsolute(InstallState.MenuDir);
 }
 
-void Inform(const char* text) { MessageBoxA(nullptr, text, InstallerCaption, MB_OK | MB_SETFOREGROUND); }
+void Inform(const char* text) {
+  LogLine("message shown: %s", text);
+  MessageBoxA(nullptr, text, InstallerCaption, MB_OK | MB_SETFOREGROUND);
+}
+
+// A chosen folder of a silent run under the length rule: its full path (what creating and
+// entering it would find) at most LongestFolderPath characters. Refused ones are logged.
+int FolderAllowed(const char* what, const char* path) {
+  char full[PathBufferSize];
+  DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (!IsFolderPathTooLong(length, length ? 0 : GetLastError())) return 1;
+  LogLine("%s refused: %s is longer than %i characters", what, path, static_cast<int>(LongestFolderPath));
+  return 0;
+}
 
 void EnterExamples(HWND page) {
   PostButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
@@ -353,9 +368,40 @@ INT_PTR CALLBACK ExamplesPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
   return FALSE;
 }
 
+int ChooseUnattended(const UnattendedChoices* choices) {
+  CoInitialize(nullptr);
+  DefaultLocations(CSIDL_COMMON_PROGRAMS);
+  ToolchainProbe();
+  // The directories page, left with Next.
+  if (choices->InstallDir) lstrcpynA(InstallState.InstallDir, choices->InstallDir, PathBufferSize);
+  if (choices->MenuDir) lstrcpynA(InstallState.MenuDir, choices->MenuDir, PathBufferSize);
+  MakeAbsolute(InstallState.InstallDir);
+  MakeAbsolute(InstallState.MenuDir);
+  if (!FolderAllowed("installation folder", InstallState.InstallDir) ||
+      !FolderAllowed("Start-menu folder", InstallState.MenuDir))
+    return 0;
+  // The example-projects page: its first visit's preselection, or the sets given in its boxes'
+  // place; then its notes and the COMSPEC rule, logged instead of shown.
+  if (choices->ExamplesGiven) {
+    for (int set = SetIde; set <= SetWatcom; set++)
+      InstallState.*ExampleSets[set].Flag = (choices->Examples >> set) & 1;
+  } else {
+    PreselectByBatchFiles(&InstallState, FileExistsIn);
+  }
+  InstallState.SelectDelphi = 0;
+  InstallState.ExamplesFirstVisit = 0;
+  for (int set = 0; set < ExampleSetCount; set++) {
+    const char* warning = ExampleWarning(&InstallState, set, FileExistsIn);
+    if (warning) LogLine("message not shown: %s", warning);
+  }
+  const char* dropped = ApplyComSpecRule(&InstallState);
+  if (dropped) LogLine("message not shown: %s", dropped);
+  return 1;
+}
+
 int RunWizard(void) {
   CoInitialize(nullptr);
-  DefaultLocations();
+  DefaultLocations(CSIDL_PROGRAMS);
   ToolchainProbe();
 
   HINSTANCE module = GetModuleHandleA(nullptr);

@@ -74,6 +74,14 @@ enum { WatermarkUnitsWide = 80, WatermarkUnitsHigh = 160 };
 void ScalePicture(const unsigned int* source, int sourceWidth, int sourceHeight, unsigned int* target,
                   int targetWidth, int targetHeight);
 
+// The choices of an unattended installation (/silent), as its command line gives them.
+struct UnattendedChoices {
+  const char* InstallDir;  // null: the directories page's default
+  const char* MenuDir;     // null: the page's folder name under the all-users Programs folder
+  int ExamplesGiven;       // 0: what the example-projects page preselects
+  int Examples;            // with ExamplesGiven: bit (1 << set) for each chosen set, SetIde .. SetWatcom
+};
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
@@ -85,6 +93,14 @@ void ScalePicture(const unsigned int* source, int sourceWidth, int sourceHeight,
 // choice in InstallState. 1 when the user pressed Finish, 0 when the wizard was cancelled or
 // could not be shown.
 int RunWizard(void);
+
+// The wizard's work without its windows, for a silent run: the default locations (the Start-menu
+// folder under the all-users Programs folder), the detection, then the choices given in place of
+// the pages' (the same folder rules: a relative folder made absolute against the start
+// directory), the example-projects page's preselection when no sets are given, and its notes
+// and the COMSPEC rule as log lines. 0 when a folder breaks the length rule (logged): nothing may
+// be installed then.
+int ChooseUnattended(const UnattendedChoices* choices);
 
 // The file-system path of a shell folder (CSIDL_...) into path (PathBufferSize characters) and
 // its item id list; 0 with path untouched when the shell does not know the folder.

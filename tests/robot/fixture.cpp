@@ -78,6 +78,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (strcmp(commandLine, "dialog") == 0)
     return static_cast<int>(DialogBoxParamA(instance, MAKEINTRESOURCEA(100), nullptr, DialogProc, 0));
   if (strcmp(commandLine, "wizard") == 0) return RunWizard();
+  // No window at all for a while, then exit code 7 (a silent run).
+  if (strcmp(commandLine, "quiet") == 0) {
+    Sleep(200);
+    return 7;
+  }
+  // A hidden window that lives for 30 ms between two quiet spells: seen only by a watch of the
+  // whole run.
+  if (strcmp(commandLine, "flash") == 0) {
+    Sleep(100);
+    HWND hidden = CreateWindowExA(0, "STATIC", "Fixture Flash", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+    Sleep(30);
+    DestroyWindow(hidden);
+    Sleep(100);
+    return 0;
+  }
   if (strcmp(commandLine, "picture") == 0)
     return static_cast<int>(DialogBoxParamA(instance, MAKEINTRESOURCEA(400), nullptr, DialogProc, 0));
   return 99;

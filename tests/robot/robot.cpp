@@ -771,6 +771,49 @@ void StepExit(const char* expected) {
   if (exitCode != static_cast<DWORD>(code)) Fail("the exit code is not %s", expected);
 }
 
+// The hidden windows that the system makes for a program that shows nothing: COM's apartment
+// window (a message-only window on Windows, a hidden top-level one under Wine) and the input
+// method's window of a thread that has one.
+bool IsSystemHelperWindow(HWND window) {
+  char name[64];
+  if (!GetClassNameA(window, name, sizeof name)) return !IsWindow(window);  // destroyed meanwhile
+  return !IsWindowVisible(window) && (strcmp(name, "OleMainThreadWndClass") == 0 || strcmp(name, "IME") == 0);
+}
+
+// windowless N: the program must end with exit code N without ever having a top-level window,
+// visible or hidden (a hidden dialog is a window all the same), other than the system's helper
+// windows. Polled every millisecond, so that even a window that is made and destroyed between two
+// steps of the program is seen unless it lives for less than about a millisecond; how many polls
+// were made is logged.
+void StepWindowless(const char* expected) {
+  int code;
+  if (!ParseNumber(expected, &code)) Fail("windowless N, not: %s", expected);
+  if (!Started()) Fail("no program started");
+  DWORD start = GetTickCount();
+  DWORD exitCode = 0;
+  long polls = 0;
+  for (;;) {
+    bool ended = TargetEnded(&exitCode);
+    WindowList now;
+    TopWindows(&now);
+    polls++;
+    for (int i = 0; i < now.count; i++) {
+      if (IsSystemHelperWindow(now.items[i])) continue;
+      Current = now.items[i];
+      char name[64];
+      ClassOf(Current, name);
+      PrintTexts("window", Current);
+      Fail("a window of the program appeared: class %s, %s", name, IsWindowVisible(Current) ? "visible" : "hidden");
+    }
+    if (ended) break;
+    if (GetTickCount() - start > DeadlineMs) Fail("the process did not end");
+    Sleep(1);
+  }
+  printf("windowless, %ld polls\n", polls);
+  printf("exit %lu\n", exitCode);
+  if (exitCode != static_cast<DWORD>(code)) Fail("the exit code is not %s", expected);
+}
+
 // shot FILE: the screen's pixels where the current window stands (what a user sees there, a window
 // in front of it included), once two captures 100 ms apart agree, so that the window has finished
 // painting; written as a 24-bit bottom-up .bmp.
@@ -951,6 +994,8 @@ void RunStep(char* line) {
     StepMove(args);
   else if (strcmp(step, "exit") == 0)
     StepExit(args);
+  else if (strcmp(step, "windowless") == 0)
+    StepWindowless(args);
   else if (strcmp(step, "clock") == 0)
     StepClock(args);
   else

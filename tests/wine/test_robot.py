@@ -127,6 +127,10 @@ class RobotFailures(kxwine.ScenarioTest):
             # real keys need the key driver of kxkeys.drive_keys, which this run does not have
             (BOX + SHORT + "xkeys Return", "no driver typed Return"),
             (BOX + "shot Z:\\nowhere\\box.bmp", "cannot write Z:\\nowhere\\box.bmp"),
+            # a window, hidden and for 30 ms only, during a run that is to have none
+            (start("flash") + "windowless 0", "a window of the program appeared"),
+            (BOX + "windowless 1", "a window of the program appeared"),
+            (start("quiet") + "windowless 8", "the exit code is not 8"),
         ]
         results = self.run_all([script + "\n" for script, _ in cases])
         for (script, report), (code, output, _) in zip(cases, results):
@@ -135,6 +139,14 @@ class RobotFailures(kxwine.ScenarioTest):
                 self.assertIn(report, output)
                 if "exit code" not in report:
                     self.assertIn("windows of process", output)
+
+    def test_windowless_run(self):
+        # A program that never has a window passes, watched every millisecond; one whose only
+        # window is hidden and short-lived passes the exit step, which looks at visible windows.
+        output = self.drive(start("quiet") + "windowless 7\n")
+        polls = int(output.split("windowless, ")[1].split(" polls")[0])
+        self.assertGreater(polls, 5)  # about one a millisecond, fewer on a loaded machine
+        self.drive(start("flash") + "exit 0\n")
 
     def test_report_lists_every_control(self):
         code, output = kxwine.run_robot(BOX + SHORT + "expect 1 = Yes\n", self.fresh_dir())
