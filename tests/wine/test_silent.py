@@ -91,12 +91,20 @@ class Silent(LogTest):
         self.assertEqual(os.listdir(os.path.join(run.root, "Menu")), [])
 
     def snapshot(self, run):
-        """Every file below both folders ({path: bytes}, links left out) and every link read back."""
+        """Every file below both folders ({path: bytes}, links left out) and every link read back.
+        The uninstall record's lines of links keep their kind, root and path but not their size and
+        CRC (the bytes of a link hold the time stamps of its target), and its check line is only
+        checked to seal the record."""
         files = {}
         for top in (run.install, run.menu):
             for path, data in kxwine.tree(top).items():
                 if not path.endswith(".lnk"):
                     files[os.path.relpath(os.path.join(top, path), run.root)] = data
+        record = os.path.relpath(os.path.join(run.install, "Uninstall.dat"), run.root)
+        self.assertEqual(sm.installed_tree(run.install)["Uninstall.dat"], sm.SOUND_RECORD)
+        lines = files[record].split(b"\r\n")
+        self.assertTrue(lines[-2].startswith(b"check "), lines[-2:])
+        files[record] = [re.sub(rb"^file (\w+) \d+ [0-9A-F]{8} (.*\.lnk)$", rb"link \1 \2", line) for line in lines[:-2]]
         return files, sm.read_links(run.menu)
 
     def test_same_choices_same_result_as_the_wizard(self):
@@ -219,7 +227,8 @@ class Silent(LogTest):
         self.assertEqual(kxwine.read_bytes(log), b"")
         expected = sm.content_files(())
         expected["Uninstall.html"] = sm.uninstall_page(run.M, run.I)
-        self.assertEqual(kxwine.tree(run.install), expected)
+        expected.update(sm.own_files())
+        self.assertEqual(sm.installed_tree(run.install), expected)
 
     def test_refused_command_lines(self):
         # Each refusal: exit code 1, no window, nothing written but the log, which names the
@@ -264,8 +273,8 @@ class Silent(LogTest):
         self.assertEqual(sorted(os.listdir(run.root)), ["Kit", "Menu", "Rel Menu", "setup.log"])
         self.assert_log(run.events(), 0, "installation folder: %s\\Kit" % kxwine.winpath(run.root),
                         "Start-menu folder: %s\\Rel Menu" % kxwine.winpath(run.root), "example sets: none")
-        self.assertEqual(sorted(kxwine.tree(os.path.join(run.root, "Kit"))), sorted(sm.content_files(()))
-                         + ["Uninstall.html"])
+        self.assertEqual(sorted(kxwine.tree(os.path.join(run.root, "Kit"))), sorted(list(sm.content_files(()))
+                         + ["Uninstall.dat", "Uninstall.exe", "Uninstall.html"]))
         self.assertEqual(list(sm.read_links(os.path.join(run.root, "Rel Menu"))), ["Uninstall.lnk"])
 
         for which in ("dir", "menu"):
@@ -302,7 +311,8 @@ class Silent(LogTest):
         expected = sm.content_files((305,))
         expected["Uninstall.html"] = sm.uninstall_page("%s\\%s" % (common, SUFFIX), I)
         expected["VarsBC.bat"] = b"rem mine\r\n"
-        self.assertEqual(kxwine.tree(install), expected)
+        expected.update(sm.own_files())
+        self.assertEqual(sm.installed_tree(install), expected)
         links = sm.fixed_links(I, [])
         links.update(sm.command_links("bc", I, "C:\\windows\\system32\\cmd.exe"))
         self.assertEqual(sm.read_links(menu, env=prefix.env), links)
@@ -329,7 +339,7 @@ class Logs(LogTest):
                         logged_file(FIRST),
                         "file written: %s\\Uninstall.html (%d bytes)" % (run.I, len(sm.uninstall_page(run.M, run.I))),
                         "folder made: " + run.M,
-                        "shortcut made: %s\\Uninstall.lnk, target %s\\Uninstall.html, arguments none" % (run.M, run.I),
+                        "shortcut made: %s\\Uninstall.lnk, target %s\\Uninstall.exe, arguments none" % (run.M, run.I),
                         "folder made: %s\\Visual Studio Demos" % run.M,
                         "shortcut made: %s\\Visual Studio Demos\\Sample.lnk, target %s\\Bin\\Dbgshell.exe, "
                         'arguments "" "Sample.dsw"' % (run.M, run.I),
