@@ -103,6 +103,17 @@ int CutAtLastBackslash(char* path);
 // ASCII-only case-insensitive equality.
 int EqualsIgnoringCase(const char* a, const char* b);
 
+// The parameters of a command line after its program, in both forms administrators write a
+// value with blanks: /dir="C:\Program Files\Kestrix" and "/dir=C:\Program Files\Kestrix".
+// Blanks (spaces) separate parameters; a double quote opens or closes a quoted part, in which
+// blanks belong to the parameter; the quotes are removed (a backslash is an ordinary character).
+// Takes the parameter at *cursor, cut in place, and moves *cursor behind it; null at the end.
+char* NextParameter(char** cursor);
+
+// Does the parameter begin with "/" and name (lower case; the parameter's letters ASCII case
+// folded), then "=" or its end? Then *value is what follows the "=" (null without one).
+int IsNamedParameter(const char* parameter, const char* name, const char** value);
+
 // The length rule of every folder the installer creates or enters: its full path may have at
 // most LongestFolderPath characters. fullLength is what GetFullPathNameA answered for it (the
 // length, or the size it needs when that is more than the buffer; 0 when it failed, and error
@@ -122,11 +133,12 @@ int FormatLogLine(char* out, size_t outSize, uint32_t elapsedMs, const char* tex
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
-// The caption of every box: InstallerCaption, unless a program sets its own first thing.
+// The caption of every box: InstallerCaption while this is null; a program may set its own first
+// thing.
 extern const char* BoxCaption;
 
 // Formats a message and shows it in the OK/Cancel warning box; Cancel ends the run with exit
-// code CancelExitCode (1 unless a program sets another), so AlertUser returns only after OK (or
+// code CancelExitCode (1 while it is 0; a program may set another), so AlertUser returns only after OK (or
 // when the box could not be shown). The message and the answer go to the log. In a silent run
 // nothing is shown: the message is logged as not shown, counted in SilentFailures, and AlertUser
 // returns as after OK.
@@ -147,6 +159,12 @@ int AlertUserAnswer(const char* format, ...);
 // failure of a silent run.
 int OpenRunLog(const char* path);
 void LogLine(const char* format, ...);
+
+// Opens the log (OpenRunLog) and writes its first lines: the title (the program and its
+// version), the module, the local time, the command line, the Windows version with the ANSI and
+// OEM code pages, and the start directory. A log that cannot be opened is told in a box ("Cannot
+// create log file", unless the run is silent) and ends the run with exit code 1.
+void StartRunLog(const char* path, const char* title);
 
 // 1 if directory\name (or name alone, when directory is null) names an existing file or folder.
 int FileExistsIn(const char* directory, const char* name);

@@ -12,8 +12,9 @@ const char InstallerCaption[] = "Norvale Kestrix Installation";
   }
 }
 
-const char* BoxCaption = InstallerCaption;
-unsigned CancelExitCode = 1;
+// Both zero-initialised, so that a program carries no data section for them.
+const char* BoxCaption;
+unsigned CancelExitCode;
 
 namespace {
 
@@ -37,7 +38,7 @@ int ShowAlert(const char* format, va_list values) {
     return 1;  // as after OK
   }
   LogLine("message shown: %s", message);
-  int answer = MessageBoxA(nullptr, message, BoxCaption, MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
+  int answer = MessageBoxA(nullptr, message, BoxCaption ? BoxCaption : InstallerCaption, MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
   LogLine(answer == IDCANCEL ? "answered Cancel" : "answered OK");
   return answer != IDCANCEL;
 }
@@ -49,7 +50,7 @@ void AlertUser(const char* format, ...) {
   va_start(values, format);
   int ok = ShowAlert(format, values);
   va_end(values);
-  if (!ok) QuitInstaller(CancelExitCode);
+  if (!ok) QuitInstaller(CancelExitCode ? CancelExitCode : 1);
 }
 
 int AlertUserAnswer(const char* format, ...) {

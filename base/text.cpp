@@ -1,5 +1,5 @@
 // Bounded copies, appends and cuts of texts and paths: each either fits whole or leaves the
-// buffer as it says; and the ASCII-only case-insensitive comparison.
+// buffer as it says; the ASCII-only case-insensitive comparison; a command line's parameters.
 #include <string.h>
 
 #include "base.h"
@@ -50,5 +50,39 @@ int CutAtLastBackslash(char* path) {
   char* backslash = strrchr(path, '\\');
   if (!backslash) return 0;
   *backslash = '\0';
+  return 1;
+}
+
+char* NextParameter(char** cursor) {
+  char* p = *cursor;
+  while (*p == ' ') p++;
+  if (*p == '\0') {
+    *cursor = p;
+    return nullptr;
+  }
+  // Written over itself: the parameter without its quotes is never longer than its text.
+  char* start = p;
+  char* out = p;
+  bool quoted = false;
+  for (; *p != '\0' && (quoted || *p != ' '); p++) {
+    if (*p == '"')
+      quoted = !quoted;
+    else
+      *out++ = *p;
+  }
+  if (*p != '\0') p++;  // the blank behind it
+  *out = '\0';
+  *cursor = p;
+  return start;
+}
+
+int IsNamedParameter(const char* parameter, const char* name, const char** value) {
+  if (parameter[0] != '/') return 0;
+  size_t length = strlen(name);
+  const char* p = parameter + 1;
+  for (size_t i = 0; i < length; i++)
+    if (p[i] == '\0' || FoldAscii(p[i]) != name[i]) return 0;
+  if (p[length] != '\0' && p[length] != '=') return 0;
+  *value = p[length] == '=' ? p + length + 1 : nullptr;
   return 1;
 }

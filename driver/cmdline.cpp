@@ -40,45 +40,7 @@ int SplitCommandLineText(char* line, const char* moduleName, int maxTokens, char
   return count;
 }
 
-char* NextParameter(char** cursor) {
-  char* p = *cursor;
-  while (*p == ' ') p++;
-  if (*p == '\0') {
-    *cursor = p;
-    return nullptr;
-  }
-  // Written over itself: the parameter without its quotes is never longer than its text.
-  char* start = p;
-  char* out = p;
-  bool quoted = false;
-  for (; *p != '\0' && (quoted || *p != ' '); p++) {
-    if (*p == '"')
-      quoted = !quoted;
-    else
-      *out++ = *p;
-  }
-  if (*p != '\0') p++;  // the blank behind it
-  *out = '\0';
-  *cursor = p;
-  return start;
-}
-
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Does the parameter begin with "/" name (lower case) and then "=" or its end? Then *value is what follows
-// the "=" (null without one).
-bool IsParameter(const char* parameter, const char* name, const char** value) {
-  if (parameter[0] != '/') return false;
-  size_t length = strlen(name);
-  const char* p = parameter + 1;
-  for (size_t i = 0; i < length; i++)
-    if (p[i] == '\0' || FoldAscii(p[i]) != name[i]) return false;
-  if (p[length] != '\0' && p[length] != '=') return false;
-  *value = p[length] == '=' ? p + length + 1 : nullptr;
-  return true;
-}
 
 void Refuse(RunOptions* options, int refusal, const char* parameter) {
   if (options->Refusal != CommandLineSound) return;  // the first fault is the one told
@@ -145,9 +107,9 @@ void ParseSilent(char* cursor, RunOptions* options) {
     const char* value = nullptr;
     int which = -1;
     for (int i = 0; i < 5 && which < 0; i++)
-      if (IsParameter(parameter, Names[i], &value)) which = i;
+      if (IsNamedParameter(parameter, Names[i], &value)) which = i;
     if (which < 0) {
-      Refuse(options, IsParameter(parameter, "silent", &value) ? RepeatedParameter : UnknownParameter, parameter);
+      Refuse(options, IsNamedParameter(parameter, "silent", &value) ? RepeatedParameter : UnknownParameter, parameter);
       continue;
     }
     if (which == 4) {
@@ -185,7 +147,7 @@ void ParseSilent(char* cursor, RunOptions* options) {
 void ParseLogOnly(char* cursor, RunOptions* options, bool othersRefused) {
   for (char* parameter; (parameter = NextParameter(&cursor)) != nullptr;) {
     const char* value = nullptr;
-    if (IsParameter(parameter, "log", &value) && value)
+    if (IsNamedParameter(parameter, "log", &value) && value)
       TakeLog(options, parameter, value);
     else if (othersRefused)
       Refuse(options, UnknownParameter, parameter);

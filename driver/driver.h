@@ -2,7 +2,7 @@
 // window's phase line and the command line. Everything else the run shares (InstallState, the
 // example sets, AlertUser, FormatText, the log and the text helpers) is the base's (base.h).
 //
-// SplitCommandLineText, NextParameter, ParseCommandLine, RefusalText and IsLegacyShell are plain
+// SplitCommandLineText, ParseCommandLine, RefusalText and IsLegacyShell are plain
 // logic (no Windows calls) and are built natively for the unit tests; the rest calls Windows.
 #pragma once
 
@@ -18,13 +18,6 @@
 // line. Returns the number of tokens found, the program token included. rest, when given,
 // receives where the text after the last token taken begins (behind its terminator), untouched.
 int SplitCommandLineText(char* line, const char* moduleName, int maxTokens, char** slots, char** rest = nullptr);
-
-// The parameters of /silent, /log= and what follows /quick, in both forms administrators write
-// a value with blanks: /dir="C:\Program Files\Kestrix" and "/dir=C:\Program Files\Kestrix".
-// Blanks (spaces) separate parameters; a double quote opens or closes a quoted part, in which
-// blanks belong to the parameter; the quotes are removed (a backslash is an ordinary character).
-// Takes the parameter at *cursor, cut in place, and moves *cursor behind it; null at the end.
-char* NextParameter(char** cursor);
 
 enum RunMode { InteractiveRun, QuickRun, SilentRun };
 

@@ -38,46 +38,6 @@ void ReadShellMode(void) {
   }
 }
 
-// Two digits, for the clock of the log's first line.
-const char* TwoDigits(char* out, int value) {
-  out[0] = static_cast<char>('0' + value / 10 % 10);
-  out[1] = static_cast<char>('0' + value % 10);
-  out[2] = '\0';
-  return out;
-}
-
-// The log's first lines: what ran, where, on which system, with which parameters.
-void LogRunStart(void) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  char month[3], day[3], hour[3], minute[3], second[3];
-  char moduleName[PathBufferSize];
-  DWORD moduleLength = GetModuleFileNameA(nullptr, moduleName, sizeof moduleName);
-  if (moduleLength >= sizeof moduleName) moduleName[0] = '\0';
-  LogLine("Norvale Kestrix setup %s, %s, run started %i-%s-%s %s:%s:%s local time", KX_VERSION_TEXT, moduleName,
-          now.wYear, TwoDigits(month, now.wMonth), TwoDigits(day, now.wDay), TwoDigits(hour, now.wHour),
-          TwoDigits(minute, now.wMinute), TwoDigits(second, now.wSecond));
-  LogLine("command line: %s", GetCommandLineA());
-  OSVERSIONINFOA version;
-  ZeroMemory(&version, sizeof version);
-  version.dwOSVersionInfoSize = sizeof version;
-  GetVersionExA(&version);
-  LogLine("Windows %u.%u build %u %s, ANSI code page %u, OEM code page %u", version.dwMajorVersion,
-          version.dwMinorVersion, version.dwBuildNumber, version.szCSDVersion, GetACP(), GetOEMCP());
-  char start[PathBufferSize];
-  DWORD startLength = GetCurrentDirectoryA(sizeof start, start);
-  LogLine("start directory: %s", startLength > 0 && startLength < sizeof start ? start : "(too long)");
-}
-
-// The log, when the command line asks for one, before anything else is done: one that cannot
-// be opened ends the run (said in a box, unless the run is silent).
-void OpenLog(const char* path) {
-  if (OpenRunLog(path)) return LogRunStart();
-  DWORD error = GetLastError();
-  AlertUser("Cannot create log file %s, Win32 error code: %p", path, error);
-  QuitInstaller(1);
-}
-
 // What the run is to install, once the wizard (or the command line) has chosen it.
 void LogChoices(void) {
   LogLine("installation folder: %s", InstallState.InstallDir);
@@ -161,7 +121,7 @@ void ShowPhase(const char* text) {
   static RunOptions options;  // the parsed command line; nothing is acted on before the log is open
   ReadCommandLine(&options);
   InstallState.SilentMode = options.Mode == SilentRun;
-  if (options.LogFile) OpenLog(options.LogFile);
+  if (options.LogFile) StartRunLog(options.LogFile, "Norvale Kestrix setup " KX_VERSION_TEXT);
   LocatePayload();
   if (options.Refusal != CommandLineSound) {
     LogLine("command line refused: %s: %s", RefusalText(options.Refusal), options.Refused);

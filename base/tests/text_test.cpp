@@ -1,7 +1,9 @@
-// The bounded text helpers: a copy or an append fits whole or changes nothing it should not.
+// The bounded text helpers: a copy or an append fits whole or changes nothing it should not;
+// a command line's parameters in both quoting forms.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base.h"
 
@@ -88,6 +90,58 @@ TEST(PathText, EqualsIgnoringCaseFoldsAsciiOnly) {
   EXPECT_FALSE(EqualsIgnoringCase("/quic", "/quick"));
   EXPECT_FALSE(EqualsIgnoringCase("/quickly", "/quick"));
   EXPECT_FALSE(EqualsIgnoringCase("/qu\xC9" "ck", "/qu\xE9" "ck"));  // only ASCII letters fold
+}
+
+std::vector<std::string> Parameters(const std::string& text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  char* cursor = buffer.data();
+  std::vector<std::string> found;
+  for (char* p; (p = NextParameter(&cursor)) != nullptr;) found.push_back(p);
+  EXPECT_EQ(*cursor, '\0') << text;
+  return found;
+}
+
+TEST(NextParameter, BothQuotingForms) {
+  struct {
+    std::string text;
+    std::vector<std::string> parameters;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"/dir=C:\\K /menu=M", {"/dir=C:\\K", "/menu=M"}},
+      {"/dir=\"C:\\Program Files\\Kestrix\"", {"/dir=C:\\Program Files\\Kestrix"}},
+      {"\"/dir=C:\\Program Files\\Kestrix\"", {"/dir=C:\\Program Files\\Kestrix"}},
+      {"/dir=\"C:\\a b\"\\c  /log=x", {"/dir=C:\\a b\\c", "/log=x"}},  // quoted part inside
+      {"/dir=\"C:\\a b\\\" /log=x", {"/dir=C:\\a b\\", "/log=x"}},   // a backslash before a quote is plain
+      {"/dir=\"C:\\a b", {"/dir=C:\\a b"}},                            // an open quote runs to the end
+      {"\"\"", {""}},                                                  // an empty parameter
+      {"a\"\"b c", {"ab", "c"}},
+      {"a\tb", {"a\tb"}},  // only the blank separates
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parameters(c.text), c.parameters) << c.text;
+}
+
+TEST(NamedParameter, NameThenValueOrEnd) {
+  struct {
+    const char* parameter;
+    const char* name;
+    int named;
+    const char* value;  // null: none
+  } cases[] = {
+      {"/log=C:\\x.log", "log", 1, "C:\\x.log"}, {"/LOG=x", "log", 1, "x"}, {"/log", "log", 1, nullptr},
+      {"/log=", "log", 1, ""},          {"/logs=x", "log", 0, nullptr},     {"/lo", "log", 0, nullptr},
+      {"log=x", "log", 0, nullptr},     {"-log=x", "log", 0, nullptr},       {"/silent", "silent", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* value = "untouched";
+    EXPECT_EQ(IsNamedParameter(c.parameter, c.name, &value), c.named) << c.parameter;
+    if (!c.named) continue;
+    if (c.value)
+      EXPECT_STREQ(value, c.value) << c.parameter;
+    else
+      EXPECT_EQ(value, nullptr) << c.parameter;
+  }
 }
 
 }  // namespace

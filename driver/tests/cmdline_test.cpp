@@ -99,36 +99,6 @@ TEST(SplitCommandLine, RestBehindTheTokensTaken) {
   }
 }
 
-std::vector<std::string> Parameters(const std::string& text) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  char* cursor = buffer.data();
-  std::vector<std::string> found;
-  for (char* p; (p = NextParameter(&cursor)) != nullptr;) found.push_back(p);
-  EXPECT_EQ(*cursor, '\0') << text;
-  return found;
-}
-
-TEST(NextParameter, BothQuotingForms) {
-  struct {
-    std::string text;
-    Tokens parameters;
-  } cases[] = {
-      {"", {}},
-      {"   ", {}},
-      {"/dir=C:\\K /menu=M", {"/dir=C:\\K", "/menu=M"}},
-      {"/dir=\"C:\\Program Files\\Kestrix\"", {"/dir=C:\\Program Files\\Kestrix"}},
-      {"\"/dir=C:\\Program Files\\Kestrix\"", {"/dir=C:\\Program Files\\Kestrix"}},
-      {"/dir=\"C:\\a b\"\\c  /log=x", {"/dir=C:\\a b\\c", "/log=x"}},  // quoted part inside
-      {"/dir=\"C:\\a b\\\" /log=x", {"/dir=C:\\a b\\", "/log=x"}},   // a backslash before a quote is plain
-      {"/dir=\"C:\\a b", {"/dir=C:\\a b"}},                            // an open quote runs to the end
-      {"\"\"", {""}},                                                  // an empty parameter
-      {"a\"\"b c", {"ab", "c"}},
-      {"a\tb", {"a\tb"}},  // only the blank separates
-  };
-  for (const auto& c : cases) EXPECT_EQ(Parameters(c.text), c.parameters) << c.text;
-}
-
 // The parsed command line, with its texts copied out of the record.
 struct Parsed {
   int mode = InteractiveRun;
@@ -263,7 +233,7 @@ TEST(ParseCommandLine, ExampleLists) {
       EXPECT_EQ(p.examplesGiven, 1) << c.value;
       EXPECT_EQ(p.examples, c.examples) << c.value;
     } else {
-      EXPECT_EQ(p.refused, Parameters(parameter)[0]) << c.value;
+      EXPECT_EQ(p.refused, parameter) << c.value;
     }
   }
   EXPECT_EQ(Parse("/silent /examples").refusal, MissingValue);
