@@ -16,6 +16,7 @@
 #include "payload.h"
 #include "record.h"
 #include "uninstall.h"
+#include "version.h"  // generated: the release's version
 
 namespace {
 
@@ -39,11 +40,19 @@ int Quick;
 
 enum BoxKind { QuestionBox, RefusalBox, ClosingBox };
 
+// In a silent run nothing is shown (the log says so) and the answer is Yes or OK.
 int ShowBox(int kind, const char* text) {
+  if (InstallState.SilentMode) {
+    LogLine("message not shown: %s", text);
+    return kind == QuestionBox ? IDYES : IDOK;
+  }
+  LogLine("message shown: %s", text);
   UINT style = kind == QuestionBox  ? MB_YESNO | MB_ICONQUESTION
                : kind == RefusalBox ? MB_OK | MB_ICONERROR
                                     : MB_OK | MB_ICONINFORMATION;
-  return MessageBoxA(nullptr, text, UninstallCaption, style | MB_SETFOREGROUND);
+  int answer = MessageBoxA(nullptr, text, UninstallCaption, style | MB_SETFOREGROUND);
+  if (kind == QuestionBox) LogLine(answer == IDYES ? "answered Yes" : "answered No");
+  return answer;
 }
 
 // A record that cannot be trusted: told, and nothing removed.
@@ -82,6 +91,7 @@ void ReadRecord(void) {
   if (!SameFolder(Record.Roots[RootInstall], ProgramFolder))
     Refuse("The uninstall record %s belongs to the installation in %s, not to this folder, so nothing was removed.",
            RecordPath, Record.Roots[RootInstall]);
+  LogLine("record %s: %i entries, Start-menu folder %s", RecordPath, Record.Count, Record.Roots[RootMenu]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,25 +119,43 @@ int RemoveFile(const char* path, const RecordEntry* entry, int* stop) {
   DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 1;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      LogLine("file gone already: %s", path);
+      return 1;
+    }
   } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    LogLine("file kept: %s (a folder)", path);
     return 0;  // a folder stands where the file was: the user's
   }
   uint32_t size = 0, crc = 0;
   if (ReadFileSizeAndCrc(path, &size, &crc)) {
-    if (size != entry->Size || crc != entry->Crc) return 0;
-    if (DeleteFileA(path)) return 1;
+    if (size != entry->Size || crc != entry->Crc) {
+      LogLine("file kept: %s (changed: %u bytes, CRC-32 %p)", path, size, crc);
+      return 0;
+    }
+    if (DeleteFileA(path)) {
+      LogLine("file removed: %s", path);
+      return 1;
+    }
   }
   DWORD error = GetLastError();
+  LogLine("file failed: %s, Win32 error code: %p", path, error);
   if (!AlertUserAnswer("Unable to remove file %s, Win32 error code: %p", path, error)) *stop = 1;
   return -1;
 }
 
 int RemoveFolder(const char* path, int* stop) {
-  if (RemoveDirectoryA(path)) return 1;
+  if (RemoveDirectoryA(path)) {
+    LogLine("folder removed: %s", path);
+    return 1;
+  }
   DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 1;
-  if (error == ERROR_DIR_NOT_EMPTY) return 0;
+  if (error == ERROR_DIR_NOT_EMPTY) {
+    LogLine("folder kept: %s (not empty)", path);
+    return 0;
+  }
+  LogLine("folder failed: %s, Win32 error code: %p", path, error);
   if (!AlertUserAnswer("Unable to remove folder %s, Win32 error code: %p", path, error)) *stop = 1;
   return -1;
 }
@@ -260,8 +288,12 @@ void StartRemover(void) {
 // Everything else is gone: the record goes, the program's file moves into the temporary folder
 // (the same volume; otherwise it stays, for the copy), and the folders that held it go.
 void RemoveProgram(void) {
-  DeleteFileA(RecordPath);
-  if (!RemoverRuns || !MoveFileExA(ProgramPath, Moved, MOVEFILE_REPLACE_EXISTING)) return;
+  if (DeleteFileA(RecordPath)) LogLine("file removed: %s", RecordPath);
+  if (!RemoverRuns || !MoveFileExA(ProgramPath, Moved, MOVEFILE_REPLACE_EXISTING)) {
+    LogLine("program file left in place: %s", ProgramPath);
+    return;
+  }
+  LogLine("program file moved to %s", Moved);
   for (int i = 0; i < HeldCount; i++) {
     char path[PathBufferSize];
     int stop = 0;
@@ -320,12 +352,18 @@ void DeleteWhenFree(const char* path) {
 
   DWORD length = GetModuleFileNameA(nullptr, ProgramPath, sizeof ProgramPath);
   if (length == 0 || length >= sizeof ProgramPath) QuitInstaller(1);
-  int command = ParseUninstallCommand(GetCommandLineA(), ProgramPath);
-  if (command == UninstallInvalid) {
+  static char line[32768];  // the longest command line Windows passes
+  lstrcpynA(line, GetCommandLineA(), sizeof line);
+  UninstallOptions options;
+  ParseUninstallCommand(line, ProgramPath, &options);
+  InstallState.SilentMode = options.Silent;
+  if (options.LogFile) StartRunLog(options.LogFile, "Norvale Kestrix uninstall " KX_VERSION_TEXT);
+  if (options.Command == UninstallInvalid) {
+    LogLine("command line refused: %s", options.Refused ? options.Refused : "");
     AlertUser("Invalid command line parameter");
     QuitInstaller(1);
   }
-  Quick = command == UninstallQuick;
+  Quick = options.Command != UninstallAsk;
   char folder[PathBufferSize];
   LongForm(ProgramPath, folder);  // the record names the long forms
   CopyText(ProgramPath, sizeof ProgramPath, folder);
@@ -353,22 +391,21 @@ void DeleteWhenFree(const char* path) {
     }
     int n = FormatRecord(&Remaining, RecordText, sizeof RecordText);
     if (n >= 0) WriteWholeFile(RecordPath, RecordText, n, 1);
+    LogLine("entries left in the record: %i", Remaining.Count);
     QuitInstaller(2);
   }
 
   int keptInstall = CountFiles(Record.Roots[RootInstall], 0);
   int kept = keptInstall + CountFiles(Record.Roots[RootMenu], 0);
+  LogLine("files kept: %i", kept);
   if (!Quick) {
     char text[3 * PathBufferSize + 128];
     const char* where = keptInstall ? Record.Roots[RootInstall] : Record.Roots[RootMenu];
-    if (kept == 0)
-      FormatText(text, sizeof text, "Norvale Kestrix has been removed.");
-    else if (kept == 1)
-      FormatText(text, sizeof text, "Norvale Kestrix has been removed.\n1 file that you added or changed was kept in %s.",
-                 where);
-    else
-      FormatText(text, sizeof text, "Norvale Kestrix has been removed.\n%i files that you added or changed were kept in %s.",
-                 kept, where);
+    int n = FormatText(text, sizeof text, "Norvale Kestrix has been removed.");
+    if (kept == 1)
+      FormatText(text + n, sizeof text - n, "\n1 file that you added or changed was kept in %s.", where);
+    else if (kept)
+      FormatText(text + n, sizeof text - n, "\n%i files that you added or changed were kept in %s.", kept, where);
     ShowBox(ClosingBox, text);
   }
   RemoveProgram();

@@ -12,14 +12,23 @@
 enum UninstallCommand {
   UninstallAsk,      // no parameter: the question first, the closing box last
   UninstallQuick,    // "/quick" in any letter case, alone: neither
+  UninstallSilent,   // "/silent", then at most one "/log=FILE": no window and no box at all
   UninstallInvalid,  // anything else
 };
 
-// The command line (as GetCommandLineA gives it) after the program's own token: that token is
-// moduleName when the line begins with it byte for byte (a path with blanks, unquoted), else up to
-// the first blank, or the quoted text when it begins with a double quote. Each further token may
-// stand in double quotes.
-int ParseUninstallCommand(const char* line, const char* moduleName);
+struct UninstallOptions {
+  int Command;          // an UninstallCommand
+  int Silent;           // "/silent" came first: nothing is shown, also when the rest is refused
+  const char* LogFile;  // /log=FILE after /silent (null: none)
+  const char* Refused;  // the first parameter refused, for the log (null: none)
+};
+
+// Reads the command line (as GetCommandLineA gives it), cut in place: the texts of options point
+// into it. The program's own token is moduleName when the line begins with it byte for byte (a
+// path with blanks, unquoted), else up to the first blank, or the quoted text when it begins with
+// a double quote. The parameters after it are taken as NextParameter takes them, so a value with
+// blanks stands in double quotes around the value or around the whole parameter.
+void ParseUninstallCommand(char* line, const char* moduleName, UninstallOptions* options);
 
 #ifdef _WIN32
 // The entry point's only call: runs the uninstallation (or, in the copy it starts in the

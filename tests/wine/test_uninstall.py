@@ -7,6 +7,7 @@ cannot be trusted, the legacy shell's .pif links, a temporary folder on another 
 the short path, and any other parameter."""
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -92,7 +93,9 @@ class Folders:
         self.T = kxwine.winpath(self.temp)
 
 
-class Uninstallation(kxwine.ScenarioTest):
+class UninstallScenario(kxwine.ScenarioTest):
+    """The steps the uninstallation scenarios share."""
+
     def install(self, folders, chosen=(105, 205, 305, 405), comspec=None, existing_batches=(), env=None,
                 install=None, menu=None):
         self.drive(install_script(install or folders.I, menu or folders.M, chosen=chosen, comspec=comspec,
@@ -118,6 +121,22 @@ class Uninstallation(kxwine.ScenarioTest):
         self.assertEqual(os.listdir(folders.programs), [])
         self.wait_clean({}, folders.temp)
 
+    @contextlib.contextmanager
+    def held_open(self, path):
+        """Another Windows process holds the file open with share mode 0."""
+        holder = subprocess.Popen([kxwine.WINE_RUN, kxextract.HOLDFILE, kxwine.winpath(path)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  env=kxextract.wine_env())
+        try:
+            self.assertEqual(holder.stdout.readline().decode().strip(), "held")
+            yield
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            holder.stdout.close()
+
+
+class Uninstallation(UninstallScenario):
     def test_question_no_then_yes_then_quick_leave_the_prefix_as_before(self):
         # Default-like folders in a prefix of its own, its own temporary folder and Programs
         # folder: after each uninstallation every file outside the Windows folder is as before.
@@ -291,7 +310,8 @@ class Uninstallation(kxwine.ScenarioTest):
 
     def test_any_other_parameter_is_refused_before_the_record_is_read(self):
         # The program alone in a folder: the parameter is judged first, OK and Cancel both exit 1.
-        cases = [("-quick", 1), ("quick", 2), ("/quick /quick", 1), ("/silent", 1), ('"/quick" x', 1)]
+        cases = [("-quick", 1), ("quick", 2), ("/quick /quick", 1), ("/silent=1", 1), ('"/quick" x', 1),
+                 ("/log=C:\\u.log", 2)]
         folder = self.fresh_dir()
         shutil.copy(sm.UNINSTALLER, folder)
         program = kxwine.winpath(os.path.join(folder, "Uninstall.exe"))
@@ -313,19 +333,95 @@ class Uninstallation(kxwine.ScenarioTest):
                    folders.root)
         self.assert_gone(folders)
 
-    @contextlib.contextmanager
-    def held_open(self, path):
-        """Another Windows process holds the file open with share mode 0."""
-        holder = subprocess.Popen([kxwine.WINE_RUN, kxextract.HOLDFILE, kxwine.winpath(path)],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  env=kxextract.wine_env())
-        try:
-            self.assertEqual(holder.stdout.readline().decode().strip(), "held")
-            yield
-        finally:
-            holder.stdin.close()
-            holder.wait(timeout=30)
-            holder.stdout.close()
+
+LOG_LINE = re.compile(r"^ {0,4}\d+\.\d{3}  (.*)$")
+
+
+def log_events(path):
+    """The log's events, each line's text without its time (every line must have the format)."""
+    lines = kxwine.read_text(path).split("\r\n")
+    assert lines[-1] == "", "the log ends with CR LF"
+    events = []
+    for line in lines[:-1]:
+        match = LOG_LINE.match(line)
+        assert match, "not a log line: %r" % line
+        events.append(match.group(1))
+    return events
+
+
+class SilentUninstallation(UninstallScenario):
+    """Uninstall.exe /silent: the robot watches the process for a window every millisecond from
+    its start to its end (the windowless step)."""
+
+    def silent(self, folders, code, *params, install=None):
+        program = "%s\\Uninstall.exe" % (install or folders.I)
+        log = os.path.join(folders.root, "u.log")
+        steps = "timeout 30\nenv TEMP=%s\nenv TMP=%s\n" % (folders.T, folders.T)
+        steps += 'start "%s" /silent "/log=%s"%s\nwindowless %d\n' % (
+            program, kxwine.winpath(log), "".join(" " + p for p in params), code)
+        self.drive(steps, folders.root)
+        events = log_events(log)
+        self.assertEqual(events[-1], "exit code %d" % code, "\n".join(events))
+        self.assertFalse([e for e in events if e.startswith("message shown")], "\n".join(events))
+        return events
+
+    def test_silent_removes_everything_and_logs_each_removal(self):
+        folders = Folders(self)
+        self.install(folders, chosen=(105, 205))
+        files = [line.split(" ", 4)[4] for line in record_lines(folders.install) if line.startswith("file install ")]
+        events = self.silent(folders, 0)
+        self.assert_gone(folders)
+        self.assertTrue(events[0].startswith("Norvale Kestrix uninstall "), events[0])
+        removed = [e for e in events if e.startswith("file removed: %s\\" % folders.I)]
+        self.assertEqual(sorted(removed), sorted("file removed: %s\\%s" % (folders.I, f)
+                                                 for f in files + ["Uninstall.dat"]))
+        self.assertIn("folder removed: %s\\Demomsvc\\Sample" % folders.I, events)
+        self.assertIn("folder removed: %s" % folders.M, events)
+        self.assertIn("files kept: 0", events)
+
+    def test_silent_with_a_file_held_open_removes_the_rest_and_exits_2(self):
+        folders = Folders(self)
+        self.install(folders, chosen=(205,))
+        held = os.path.join(folders.install, "Docs", "Api.txt")
+        with self.held_open(held):
+            events = self.silent(folders, 2)
+        self.assertIn("file failed: %s\\Docs\\Api.txt, Win32 error code: 00000020" % folders.I, events)
+        self.assertIn("message not shown: Unable to remove file %s\\Docs\\Api.txt, Win32 error code: 00000020"
+                      % folders.I, events)
+        self.assertEqual(sorted(kxwine.tree(folders.install)), ["Docs/Api.txt", "Uninstall.dat", "Uninstall.exe"])
+        self.silent(folders, 0)
+        self.assert_gone(folders)
+
+    def test_silent_refusals_remove_nothing_and_show_nothing(self):
+        folders = Folders(self)
+        self.install(folders, chosen=(105,))
+        record = os.path.join(folders.install, "Uninstall.dat")
+        good = kxwine.read_bytes(record)
+        changed = bytearray(good)
+        changed[len(changed) // 2] ^= 0x01
+        path = folders.I + "\\Uninstall.dat"
+        cases = [
+            ("a byte changed", bytes(changed), (),
+             "message not shown: The uninstall record %s is damaged or incomplete, so nothing was removed." % path),
+            ("an unknown parameter", good, ("/bogus",), "command line refused: /bogus"),
+            ("a second log", good, ("/log=C:\\other.log",), "command line refused: /log=C:\\other.log"),
+        ]
+        for what, text, params, expected in cases:
+            with self.subTest(what):
+                with open(record, "wb") as f:
+                    f.write(text)
+                before = snapshot(folders.install, folders.menu)
+                events = self.silent(folders, 1, *params)
+                self.assertIn(expected, events)
+                self.assertEqual(snapshot(folders.install, folders.menu), before)
+        # A log that cannot be created: nothing is removed, nothing is shown, exit code 1.
+        with open(record, "wb") as f:
+            f.write(good)
+        before = snapshot(folders.install, folders.menu)
+        self.drive('timeout 30\nstart "%s\\Uninstall.exe" /silent "/log=%s\\no such folder\\u.log"\nwindowless 1\n'
+                   % (folders.I, folders.T), folders.root)
+        self.assertEqual(snapshot(folders.install, folders.menu), before)
+
 
 if __name__ == "__main__":
     import unittest
