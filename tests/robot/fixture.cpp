@@ -83,12 +83,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     Sleep(200);
     return 7;
   }
-  // A hidden window that lives for 30 ms between two quiet spells: seen only by a watch of the
-  // whole run.
+  // A hidden window that lives for half a second between two quiet spells: seen only by a watch
+  // of the whole run (long enough to be seen also when a loaded machine lets the watch poll only
+  // now and then; a 30 ms one was missed so).
   if (strcmp(commandLine, "flash") == 0) {
     Sleep(100);
     HWND hidden = CreateWindowExA(0, "STATIC", "Fixture Flash", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
-    Sleep(30);
+    Sleep(500);
     DestroyWindow(hidden);
     Sleep(100);
     return 0;

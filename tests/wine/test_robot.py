@@ -127,7 +127,7 @@ class RobotFailures(kxwine.ScenarioTest):
             # real keys need the key driver of kxkeys.drive_keys, which this run does not have
             (BOX + SHORT + "xkeys Return", "no driver typed Return"),
             (BOX + "shot Z:\\nowhere\\box.bmp", "cannot write Z:\\nowhere\\box.bmp"),
-            # a window, hidden and for 30 ms only, during a run that is to have none
+            # a window, hidden and for half a second only, during a run that is to have none
             (start("flash") + "windowless 0", "a window of the program appeared"),
             (BOX + "windowless 1", "a window of the program appeared"),
             (start("quiet") + "windowless 8", "the exit code is not 8"),
