@@ -7,10 +7,8 @@ import contextlib
 import datetime
 import os
 import pwd
-import random
 import re
 import shutil
-import string
 import subprocess
 import sys
 import tempfile
@@ -87,6 +85,23 @@ def wine_date_time(moment):
 def file_line(path, size, moment):
     """A line of the replace question: "path size bytes date time"."""
     return "%s %d bytes %s" % (path, size, wine_date_time(moment))
+
+
+@contextlib.contextmanager
+def held_open(path, cwd=None):
+    """Another Windows process holds the file (a Windows path, relative to cwd when given) open
+    for writing with share mode 0 while the block runs."""
+    holder = subprocess.Popen([kxwine.WINE_RUN, HOLDFILE, path], cwd=cwd, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=wine_env())
+    try:
+        answer = holder.stdout.readline().decode().strip()
+        if answer != "held":
+            raise AssertionError("the file was not held open: %r" % answer)
+        yield
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=30)
+        holder.stdout.close()
 
 
 def wine_env(tz="UTC", user=None):
@@ -212,13 +227,7 @@ class LinuxUser:
         scratch = os.path.join(self.build, "scratch")
         os.makedirs(scratch, exist_ok=True)
         os.chown(scratch, self.uid, self.gid)
-        while True:
-            path = os.path.join(scratch, "".join(random.choices(string.ascii_uppercase + string.digits, k=8)))
-            try:
-                os.mkdir(path, 0o700)
-                break
-            except FileExistsError:
-                continue
+        path = kxwine.new_short_dir(scratch)
         os.chown(path, self.uid, self.gid)
         return path
 

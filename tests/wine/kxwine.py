@@ -7,6 +7,7 @@ this checkout, so `python3 -m unittest test_x` in tests/wine works under scripts
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import string
 import subprocess
@@ -151,6 +152,34 @@ def pages(data):
     return -(-len(data) // PAGE)
 
 
+def new_short_dir(parent):
+    """A new empty folder (mode 700) in parent, named with 8 random capitals and digits: a valid
+    8.3 name (see ScenarioTest.fresh_dir)."""
+    while True:
+        path = os.path.join(parent, "".join(random.choices(string.ascii_uppercase + string.digits, k=8)))
+        try:
+            os.mkdir(path, 0o700)
+            return path
+        except FileExistsError:
+            continue
+
+
+LOG_LINE = re.compile(r"^ {0,4}\d+\.\d{3}  (.*)$")
+
+
+def log_events(path):
+    """The events of a log that setup.exe or Uninstall.exe wrote (/log=): each line's text without
+    its time. Every line must have the log's format and end with CR LF."""
+    lines = read_text(path).split("\r\n")
+    assert lines[-1] == "", "the log ends with CR LF"
+    events = []
+    for line in lines[:-1]:
+        match = LOG_LINE.match(line)
+        assert match, "not a log line: %r" % line
+        events.append(match.group(1))
+    return events
+
+
 class ScenarioTest(unittest.TestCase):
     """A test case with a fresh directory per test and a robot run that must succeed."""
 
@@ -167,13 +196,7 @@ class ScenarioTest(unittest.TestCase):
         an 8.3 name is kept as it is, with no such look-up, so the short form of a path in a
         fresh directory does not depend on what other scenarios do meanwhile."""
         os.makedirs(SCRATCH, exist_ok=True)
-        while True:
-            path = os.path.join(SCRATCH, "".join(random.choices(string.ascii_uppercase + string.digits, k=8)))
-            try:
-                os.mkdir(path, 0o700)
-                break
-            except FileExistsError:
-                continue
+        path = new_short_dir(SCRATCH)
         if os.environ.get("KX_KEEP_SCRATCH"):
             with open(os.path.join(SCRATCH, "index.txt"), "a") as index:
                 index.write("%s  %s %s\n" % (os.path.basename(path), self.id(), name))

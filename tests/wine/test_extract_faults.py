@@ -3,7 +3,6 @@ code; after OK the run goes on with the next entry (exit 0), after Cancel it end
 that was there before changes unless the user chose to replace it."""
 import contextlib
 import os
-import subprocess
 
 import kxextract
 import kxwine
@@ -101,7 +100,7 @@ class InTheWay(FaultTest):
                 os.makedirs(kxextract.local_path(root, victim))
             elif obstacle == "held":
                 local = write(root, victim, CONTENT[victim], OLD_TIME)
-                stack.enter_context(self.held_open(root, local))
+                stack.enter_context(kxextract.held_open(kxwine.winpath(local), cwd=root))
             else:
                 write(root, folder, b"not a folder\r\n", OLD_TIME)
             if ok:
@@ -125,20 +124,6 @@ class InTheWay(FaultTest):
             # Cancel ended it at once: nothing after the first fault was written.
             self.assert_written(root, [p for p in PATHS[:first] if p not in skipped])
             self.assert_absent(root, PATHS[first + 1:])
-
-    @contextlib.contextmanager
-    def held_open(self, root, local):
-        """Another Windows process holds the file open for writing with share mode 0."""
-        holder = subprocess.Popen([kxwine.WINE_RUN, kxextract.HOLDFILE, kxwine.winpath(local)], cwd=root,
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  env=kxextract.wine_env())
-        try:
-            self.assertEqual(holder.stdout.readline().decode().strip(), "held")
-            yield
-        finally:
-            holder.stdin.close()
-            holder.wait(timeout=30)
-            holder.stdout.close()
 
 
 class ReadOnlyFile(FaultTest):

@@ -19,7 +19,6 @@ CAPTION = "Norvale Kestrix Installation"
 SUFFIX = "Norvale Kestrix Evaluation Kit"
 ALL_SETS = (105, 205, 305, 405)
 OPTION_OF_BOX = {105: "ide", 205: "vc", 305: "bc", 405: "wat"}
-LINE = re.compile(r"^ {0,4}\d+\.\d{3}  (.*)\r$")
 # The archive's entries in directory order, and what the log says of a file written or replaced.
 ENTRIES = kxextract.entries()
 SIZE = {path: len(data) for path, data in ENTRIES}
@@ -38,18 +37,6 @@ def silent(*params, setup=None, env=()):
     """Robot steps: setup.exe /silent with the parameters as written (quote them yourself)."""
     steps = "timeout 60\n" + "".join("env %s\n" % e for e in env)
     return steps + "start %s\n" % kxwine.command(setup or kxwine.SETUP, "/silent", *params)
-
-
-def events(path):
-    """The log's events, each line's text without its time; every line must have the format."""
-    lines = kxwine.read_text(path).split("\n")
-    assert lines[-1] == "", "the log ends with CR LF"
-    texts = []
-    for line in lines[:-1]:
-        match = LINE.match(line)
-        assert match, "not a log line: %r" % line
-        texts.append(match.group(1))
-    return texts
 
 
 class Run:
@@ -71,7 +58,7 @@ class Run:
         return ['"/dir=%s"' % self.I, '"/menu=%s"' % self.M, '"/log=%s"' % self.L] + list(more)
 
     def events(self):
-        return events(self.log)
+        return kxwine.log_events(self.log)
 
 
 class LogTest(kxwine.ScenarioTest):
@@ -302,7 +289,7 @@ class Silent(LogTest):
         folder = self.fresh_dir()
         log = os.path.join(folder, "setup.log")
         self.drive(silent("/log=" + kxwine.winpath(log)) + "windowless 0\n", folder, env=prefix.env)
-        found = events(log)
+        found = kxwine.log_events(log)
         I = "C:\\Program Files\\" + SUFFIX
         self.assert_log(found, 0, "installation folder: " + I, "Start-menu folder: %s\\%s" % (common, SUFFIX),
                         "example sets: bc", "file kept: %s\\VarsBC.bat (exists)" % I)
@@ -359,7 +346,7 @@ class Logs(LogTest):
         steps += kxextract.confirm("press 102")
         steps += kxextract.alert("Error reading existing file Lib\\Kestrix.def, Win32 error code: 00000005") + "exit 0\n"
         self.drive(steps, folder)
-        found = events(log)
+        found = kxwine.log_events(log)
         self.assert_log(found, 0, logged_file(FIRST),
                         "answered Yes", logged_file("Docs\\Api.txt", "replaced"),
                         "file failed: Lib\\Kestrix.def, existing file unreadable, Win32 error code: 00000005",
@@ -379,7 +366,7 @@ class Logs(LogTest):
         code, output = kxwine.run_robot(steps, folder)
         self.assertEqual(code, 1, output)
         self.assertIn("the script ended while the program still runs", output)
-        found = events(log)
+        found = kxwine.log_events(log)
         self.assertEqual(found[-2], logged_file(before))
         self.assertTrue(found[-1].startswith("replace question: %s 3 bytes " % changed), found[-1])
 

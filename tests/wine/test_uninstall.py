@@ -5,11 +5,8 @@ Then the user's files (a folder that held them, a changed and an added file, the
 a shortcut of their own), two installations into the same folders, a file held open, records that
 cannot be trusted, the legacy shell's .pif links, a temporary folder on another drive, a start by
 the short path, and any other parameter."""
-import contextlib
 import os
-import re
 import shutil
-import subprocess
 import time
 import zlib
 
@@ -121,20 +118,6 @@ class UninstallScenario(kxwine.ScenarioTest):
         self.assertEqual(os.listdir(folders.programs), [])
         self.wait_clean({}, folders.temp)
 
-    @contextlib.contextmanager
-    def held_open(self, path):
-        """Another Windows process holds the file open with share mode 0."""
-        holder = subprocess.Popen([kxwine.WINE_RUN, kxextract.HOLDFILE, kxwine.winpath(path)],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  env=kxextract.wine_env())
-        try:
-            self.assertEqual(holder.stdout.readline().decode().strip(), "held")
-            yield
-        finally:
-            holder.stdin.close()
-            holder.wait(timeout=30)
-            holder.stdout.close()
-
 
 class Uninstallation(UninstallScenario):
     def test_question_no_then_yes_then_quick_leave_the_prefix_as_before(self):
@@ -228,7 +211,7 @@ class Uninstallation(UninstallScenario):
                 folders = Folders(self)
                 self.install(folders, chosen=(205,))
                 held = os.path.join(folders.install, "Docs", "Api.txt")
-                with self.held_open(held):
+                with kxextract.held_open(kxwine.winpath(held)):
                     message = "Unable to remove file %s\\Docs\\Api.txt, Win32 error code: 00000020" % folders.I
                     self.uninstall(folders, during=problem(message, ok), code=2)
                 left = kxwine.tree(folders.install)
@@ -334,20 +317,6 @@ class Uninstallation(UninstallScenario):
         self.assert_gone(folders)
 
 
-LOG_LINE = re.compile(r"^ {0,4}\d+\.\d{3}  (.*)$")
-
-
-def log_events(path):
-    """The log's events, each line's text without its time (every line must have the format)."""
-    lines = kxwine.read_text(path).split("\r\n")
-    assert lines[-1] == "", "the log ends with CR LF"
-    events = []
-    for line in lines[:-1]:
-        match = LOG_LINE.match(line)
-        assert match, "not a log line: %r" % line
-        events.append(match.group(1))
-    return events
-
 
 class SilentUninstallation(UninstallScenario):
     """Uninstall.exe /silent: the robot watches the process for a window every millisecond from
@@ -360,7 +329,7 @@ class SilentUninstallation(UninstallScenario):
         steps += 'start "%s" /silent "/log=%s"%s\nwindowless %d\n' % (
             program, kxwine.winpath(log), "".join(" " + p for p in params), code)
         self.drive(steps, folders.root)
-        events = log_events(log)
+        events = kxwine.log_events(log)
         self.assertEqual(events[-1], "exit code %d" % code, "\n".join(events))
         self.assertFalse([e for e in events if e.startswith("message shown")], "\n".join(events))
         return events
@@ -383,7 +352,7 @@ class SilentUninstallation(UninstallScenario):
         folders = Folders(self)
         self.install(folders, chosen=(205,))
         held = os.path.join(folders.install, "Docs", "Api.txt")
-        with self.held_open(held):
+        with kxextract.held_open(kxwine.winpath(held)):
             events = self.silent(folders, 2)
         self.assertIn("file failed: %s\\Docs\\Api.txt, Win32 error code: 00000020" % folders.I, events)
         self.assertIn("message not shown: Unable to remove file %s\\Docs\\Api.txt, Win32 error code: 00000020"
