@@ -25,101 +25,23 @@ mkdir -p "$work"
 
 # The yardstick and the NSIS installer of the same files, both built here.
 i686-w64-mingw32-gcc -Os -s -mwindows -o "$work/trivial.exe" "$root/bench/trivial.c"
-cat > "$work/content.nsi" <<NSI
-Unicode false
-SetCompressor /SOLID lzma
-Name "content"
-OutFile "$work/nsis-setup.exe"
-InstallDir "\$EXEDIR\\out"
-RequestExecutionLevel user
-Section
-  SetOutPath "\$INSTDIR"
-  File /r "$root/content/*.*"
-SectionEnd
-NSI
+source "$root/bench/nsis.sh"
+all=ide,vc,bc,wat
+nsis_script "$work/nsis-setup.exe" no "$all" no no > "$work/content.nsi"
 makensis -V1 "$work/content.nsi" >/dev/null
-# The same, with a Start-menu folder beside the target (not the prefix's own Start menu): one
-# shortcut to the uninstall page, one to the debug shell with its workspace per IDE example and a
-# command prompt per example of the three command-line sets, in sub-folders, and a written page:
-# the same shortcuts as an interactive installation of ours makes.
-{
-  sed '/^SectionEnd/d' "$work/content.nsi" | sed 's|^OutFile .*|OutFile "'"$work"'/nsis-menu-setup.exe"|'
-  cat <<'NSI'
-  FileOpen $0 "$INSTDIR\Uninstall.html" w
-  FileWrite $0 "<html><body>Delete $INSTDIR and its Start-menu folder.</body></html>$\r$\n"
-  FileClose $0
-  CreateDirectory "$INSTDIR\..\menu"
-  CreateShortCut "$INSTDIR\..\menu\Uninstall.lnk" "$INSTDIR\Uninstall.html"
-  ; the command prompt, as ours finds it: COMSPEC of the running process
-  ReadEnvStr $1 COMSPEC
-NSI
-  for set in Demomsdev:msdev Demomsvc:VC Demobc:BC Demowat:WAT; do
-    folder=${set%%:*} batch=${set##*:}
-    echo "  CreateDirectory \"\$INSTDIR\\..\\menu\\$folder\""
-    for example in Sample Second Serial; do
-      echo "  SetOutPath \"\$INSTDIR\\$folder\\$example\""
-      if [ "$batch" = msdev ]; then
-        echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$INSTDIR\\Bin\\Dbgshell.exe\" '\"\" \"$example.dsw\"'"
-      else
-        echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$1\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
-      fi
-    done
-  done
-  echo "SectionEnd"
-} > "$work/content-menu.nsi"
+# The same, with a Start-menu folder beside the target (not the prefix's own Start menu): the
+# shortcuts of an interactive installation of ours and a written page.
+nsis_script "$work/nsis-menu-setup.exe" yes "$all" no no > "$work/content-menu.nsi"
 makensis -V1 "$work/content-menu.nsi" >/dev/null
 
 # Per example set (and all four, and none): an NSIS installer of the files that "/silent
 # /examples=SETS" writes (the product's files and those of the chosen sets' folders) with as many
-# shortcuts in a Start-menu folder beside the target (the uninstall page's, three per set), the
-# page and the chosen command-line sets' batch files.
+# shortcuts in a Start-menu folder beside the target, the page and the chosen command-line sets'
+# batch files.
 silent_sets="none ide vc bc wat ide,vc,bc,wat"
-folder_of() { case $1 in ide) echo Demomsdev ;; vc) echo Demomsvc ;; bc) echo Demobc ;; wat) echo Demowat ;; esac; }
-batch_of() { case $1 in vc) echo VC ;; bc) echo BC ;; wat) echo WAT ;; esac; }
 for sets in $silent_sets; do
   name=${sets//,/-}
-  {
-    echo 'Unicode false'
-    echo 'SetCompressor /SOLID lzma'
-    echo 'Name "content"'
-    echo "OutFile \"$work/nsis-$name-setup.exe\""
-    echo 'InstallDir "$EXEDIR\out"'
-    echo 'RequestExecutionLevel user'
-    echo 'Section'
-    echo '  SetOutPath "$INSTDIR"'
-    excluded=""
-    for set in ide vc bc wat; do
-      case ",$sets," in *",$set,"*) ;; *) excluded+=" /x $(folder_of "$set")" ;; esac
-    done
-    echo "  File /r$excluded \"$root/content/*.*\""
-    cat <<'NSI'
-  FileOpen $0 "$INSTDIR\Uninstall.html" w
-  FileWrite $0 "<html><body>Delete $INSTDIR and its Start-menu folder.</body></html>$\r$\n"
-  FileClose $0
-  CreateDirectory "$INSTDIR\..\menu"
-  CreateShortCut "$INSTDIR\..\menu\Uninstall.lnk" "$INSTDIR\Uninstall.html"
-  ReadEnvStr $1 COMSPEC
-NSI
-    for set in ${sets//,/ }; do
-      [ "$set" = none ] && continue
-      folder=$(folder_of "$set") batch=$(batch_of "$set")
-      echo "  CreateDirectory \"\$INSTDIR\\..\\menu\\$folder\""
-      if [ -n "$batch" ]; then
-        echo "  FileOpen \$0 \"\$INSTDIR\\Vars$batch.bat\" w"
-        echo "  FileWrite \$0 \"SET BRANTOR=\$INSTDIR\$\\r\$\\nSET PATH=%BRANTOR%\\Bin;%PATH%\$\\r\$\\n\""
-        echo "  FileClose \$0"
-      fi
-      for example in Sample Second Serial; do
-        echo "  SetOutPath \"\$INSTDIR\\$folder\\$example\""
-        if [ -z "$batch" ]; then
-          echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$INSTDIR\\Bin\\Dbgshell.exe\" '\"\" \"$example.dsw\"'"
-        else
-          echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$1\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
-        fi
-      done
-    done
-    echo "SectionEnd"
-  } > "$work/content-$name.nsi"
+  nsis_script "$work/nsis-$name-setup.exe" yes "$sets" yes no > "$work/content-$name.nsi"
   makensis -V1 "$work/content-$name.nsi" >/dev/null
 done
 

@@ -23,46 +23,8 @@ temp=$WINEPREFIX/drive_c/users/$(id -un)/Temp
 
 # NSIS: the files, the page, the same shortcuts in a Start-menu folder beside the target, and an
 # uninstaller that removes both folders as NSIS installers usually do (RMDir /r).
-{
-  cat <<NSI
-Unicode false
-SetCompressor /SOLID lzma
-Name "content"
-OutFile "$work/nsis-setup.exe"
-InstallDir "\$EXEDIR\\out"
-RequestExecutionLevel user
-Section
-  SetOutPath "\$INSTDIR"
-  File /r "$root/content/*.*"
-NSI
-  cat <<'NSI'
-  FileOpen $0 "$INSTDIR\Uninstall.html" w
-  FileWrite $0 "<html><body>Delete $INSTDIR and its Start-menu folder.</body></html>$\r$\n"
-  FileClose $0
-  CreateDirectory "$INSTDIR\..\menu"
-  CreateShortCut "$INSTDIR\..\menu\Uninstall.lnk" "$INSTDIR\uninst.exe"
-  ReadEnvStr $1 COMSPEC
-NSI
-  for set in Demomsdev:msdev Demomsvc:VC Demobc:BC Demowat:WAT; do
-    folder=${set%%:*} batch=${set##*:}
-    echo "  CreateDirectory \"\$INSTDIR\\..\\menu\\$folder\""
-    for example in Sample Second Serial; do
-      if [ "$batch" = msdev ]; then
-        echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$INSTDIR\\Bin\\Dbgshell.exe\" '\"\" \"$example.dsw\"'"
-      else
-        echo "  CreateShortCut \"\$INSTDIR\\..\\menu\\$folder\\$example.lnk\" \"\$1\" '/k \"\$INSTDIR\\Vars$batch.bat\"'"
-      fi
-    done
-  done
-  cat <<'NSI'
-  WriteUninstaller "$INSTDIR\uninst.exe"
-SectionEnd
-Section "Uninstall"
-  RMDir /r "$INSTDIR\..\menu"
-  RMDir /r "$INSTDIR"
-SectionEnd
-NSI
-} > "$work/content.nsi"
+source "$root/bench/nsis.sh"
+nsis_script "$work/nsis-setup.exe" yes ide,vc,bc,wat no yes > "$work/content.nsi"
 makensis -V1 "$work/content.nsi" >/dev/null
 cp "$setup" "$work/setup.exe"
 
